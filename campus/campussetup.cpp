@@ -1,0 +1,63 @@
+#include "campus/campussetup.h"
+
+#include "core/codepage.h"
+#include "core/filestore.h"
+#include "core/profilefile.h"
+
+#include <sys/stat.h>
+
+namespace ringvale {
+
+namespace {
+RINGVALE_GBK_TEXT(campusSection, "校园")
+RINGVALE_GBK_TEXT(addressKey, "地址")
+RINGVALE_GBK_TEXT(officeKey, "总控")
+RINGVALE_GBK_TEXT(insecureKey, "允许无密码")
+
+std::filesystem::path setupPath(const std::filesystem::path& programDir) {
+    return programDir / std::filesystem::u8path(kCampusFileName);
+}
+} // namespace
+
+std::string campusSetupProblem(const CampusSetup& setup) {
+    if (!setup.address.hasCredentials() && !setup.insecure)
+        return "a campus link needs a user name and a password in its address "
+               "(mqtt://USER:PASSWORD@HOST/CAMPUS); without them, only with --campus-insecure";
+    return {};
+}
+
+CampusSetupRead readCampusSetup(const std::filesystem::path& programDir) {
+    const FileRead file = readWholeFile(setupPath(programDir));
+    if (!file.ok())
+        return {};
+    const std::string address = readProfileValue(file.bytes, campusSection(), addressKey());
+    if (address.empty())
+        return {};
+    CampusAddressParse parsed = parseCampusAddress(address);
+    if (!parsed.address)
+        return {std::nullopt, std::string(kCampusFileName) + ": " + parsed.error};
+    CampusSetup setup;
+    setup.address = *parsed.address;
+    setup.role = readProfileValue(file.bytes, campusSection(), officeKey()) == "1" ? CampusRole::Office
+                                                                                     : CampusRole::Building;
+    setup.insecure = readProfileValue(file.bytes, campusSection(), insecureKey()) == "1";
+    return {setup, {}};
+}
+
+bool writeCampusSetup(const std::filesystem::path& programDir, const std::optional<CampusSetup>& setup) {
+    const auto path = setupPath(programDir);
+    if (!setup) {
+        std::error_code error;
+        std::filesystem::remove(path, error);
+        return !error;
+    }
+    std::string text = withProfileValue({}, campusSection(), addressKey(), campusAddressText(setup->address));
+    text = withProfileValue(text, campusSection(), officeKey(), setup->role == CampusRole::Office ? "1" : "0");
+    text = withProfileValue(text, campusSection(), insecureKey(), setup->insecure ? "1" : "0");
+    if (!writeFileAtomic(path, text))
+        return false;
+    // It holds the broker password: for this user's eyes only.
+    return ::chmod(path.c_str(), 0600) == 0;
+}
+
+} // namespace ringvale
