@@ -10,7 +10,8 @@ const char* usageText() {
            "       ringvale --campus ADDRESS --publish --play FILE | --alarm FILE | --stop\n"
            "\n"
            "  --service            ring without a window (for a systemd user service)\n"
-           "  --campus ADDRESS     join a campus: mqtt://USER:PASSWORD@HOST[:PORT]/CAMPUS (mqtts:// for TLS)\n"
+           "  --campus ADDRESS     join a campus: mqtt://USER:PASSWORD@HOST[:PORT]/CAMPUS (mqtts:// for "
+           "TLS)\n"
            "  --publish            this copy is the office: the buildings follow its timetables\n"
            "  --campus-insecure    allow a campus link without a user name and password\n"
            "  --play FILE          play FILE once in every building, then end\n"
@@ -71,7 +72,8 @@ CampusChoice chooseCampus(const CommandLine& line, const std::filesystem::path& 
     if (line.campus) {
         CampusAddressParse parsed = parseCampusAddress(*line.campus);
         if (!parsed.address)
-            return {std::nullopt, "--campus: " + parsed.error}; // the address may hold a password: not repeated
+            return {std::nullopt,
+                    "--campus: " + parsed.error}; // the address may hold a password: not repeated
         choice.setup = CampusSetup{*parsed.address, line.publish ? CampusRole::Office : CampusRole::Building,
                                    line.insecure};
     } else {

@@ -1,0 +1,151 @@
+#!/usr/bin/env bash
+# A campus on a real mosquitto broker on 127.0.0.1 (an ephemeral port, a password file and an
+# ACL written here): an office and three buildings, each a `ringvale --service` over a program
+# directory of its own, sound to SDL's silent dummy driver.
+#  - a timetable saved in the office is byte-identical in every building within one second;
+#  - all three buildings log `rang` for the next bell, their onsets within 100 ms of each other;
+#  - with the broker stopped they log that they are cut off and still ring the following bell;
+#  - with the broker back, a change made meanwhile reaches them;
+#  - a building's password cannot publish a timetable, and a payload that does not parse is
+#    logged and never written;
+#  - each building's state is retained on its status topic: online, and offline when it stops
+#    or vanishes (its last will).
+set -euo pipefail
+exe="$(realpath "$1")" data="$(realpath "$2")"
+work="$(mktemp -d)"
+pids=()
+broker=""
+cleanup() {
+    for p in "${pids[@]}" $broker; do kill -KILL "$p" 2>/dev/null || true; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+[ -z "${RINGVALE_KEEP_CAMPUS:-}" ] || trap 'for p in "${pids[@]}" $broker; do kill -KILL "$p" 2>/dev/null || true; done; echo "kept $work"' EXIT
+source "$(dirname "$0")/waitfor.sh"
+fail() { echo "FAIL: $*"; for f in "$work"/*/日志/*.tsv; do echo "== $f"; cat "$f"; done; cat "$work"/*.err 2>/dev/null | tail -n 40; exit 1; }
+
+campus=school
+buildings=(b1 b2 b3)
+mosquitto_passwd -c -b "$work/passwd" office office-secret 2>/dev/null
+for b in "${buildings[@]}"; do mosquitto_passwd -b "$work/passwd" "$b" "$b-secret"; done
+cat > "$work/acl" <<ACL
+user office
+topic readwrite ringvale/$campus/#
+
+pattern read ringvale/$campus/#
+pattern write ringvale/+/status/%u
+ACL
+start_broker() {
+    cat > "$work/mosquitto.conf" <<CONF
+listener $port 127.0.0.1
+allow_anonymous false
+password_file $work/passwd
+acl_file $work/acl
+persistence false
+log_dest stderr
+CONF
+    # Run as root (CI), it would drop to the "mosquitto" user, who cannot read this folder.
+    [ "$(id -u)" != 0 ] || echo "user root" >> "$work/mosquitto.conf"
+    mosquitto -c "$work/mosquitto.conf" > "$work/broker.err" 2>&1 &
+    broker=$!
+    listening() { grep -q "listen socket on port $port" "$work/broker.err"; }
+    wait_for 50 listening
+}
+port=""
+for _ in $(seq 20); do
+    port=$((20000 + RANDOM % 40000))
+    start_broker && break
+    kill -KILL "$broker" 2>/dev/null || true
+    broker=""
+done
+[ -n "$broker" ] || fail "no broker could be started"
+
+address() { echo "mqtt://$1:$1-secret@127.0.0.1:$port/$campus"; }
+start() { # NAME [ARGS...]
+    local name="$1"
+    shift
+    mkdir -p "$work/$name"
+    RINGVALE_HOME="$work/$name" SDL_AUDIODRIVER=dummy RINGVALE_WEATHER_HOST=127.0.0.1:1 HOME="$work/$name" \
+        XDG_RUNTIME_DIR="$work/$name" "$exe" --service "$@" 2> "$work/$name.err" &
+    pids+=($!)
+    eval "pid_$name=$!"
+}
+logged() { grep -qP "$2" "$work/$1"/日志/*.tsv 2>/dev/null; }
+sub() { # TOPIC: the retained payload, as the office reads it
+    mosquitto_sub -h 127.0.0.1 -p "$port" -u office -P office-secret -t "ringvale/$campus/$1" -C 1 -W 3 2>/dev/null || true
+}
+
+# The office's timetable: one bell at two minute boundaries at least 40 s away.
+mkdir -p "$work/office" "$work/music"
+cp "$data/square_a.wav" "$work/music/bell.wav"
+first=$(( ($(date +%s) + 40 + 59) / 60 * 60 ))
+t1=$(date -d "@$first" +%H:%M:00) t2=$(date -d "@$((first + 60))" +%H:%M:00)
+rule() { printf '*{%s;1;1;1;1;1;1;1;1;%s;%s;;;;;;;;;;;;;;;;;;;;}\r\n' "$work/music/bell.wav" "$1" "$2"; }
+table="$work/office/春季作息表.INI"
+save() { printf '%s' "$1" > "$table.new" && mv "$table.new" "$table"; } # as the window saves: atomically
+save "$(rule "$t1" "$t2")"
+
+start office --campus "$(address office)" --publish
+for b in "${buildings[@]}"; do start "$b" --campus "$(address "$b")"; done
+same_everywhere() {
+    for b in "${buildings[@]}"; do cmp -s "$table" "$work/$b/春季作息表.INI" || return 1; done
+}
+wait_for 100 same_everywhere || fail "the office's timetable did not reach every building"
+for b in "${buildings[@]}"; do
+    copy="$(ls "$work/$b"/校园音乐/*.wav 2>/dev/null | head -n 1)"
+    cmp -s "$copy" "$work/music/bell.wav" || fail "$b has no copy of the office's music"
+    sub "status/$b" | grep -q '^state=online$' || fail "$b's status is not online"
+done
+
+# A save in the office reaches every building within one second.
+save "$(rule "$t1" "$t2")$(rule "" "")"
+saved=$(date +%s%N)
+wait_for 30 same_everywhere || fail "a saved timetable did not reach every building"
+took=$(( ($(date +%s%N) - saved) / 1000000 ))
+echo "a saved timetable was byte-identical in all three buildings after $took ms"
+[ "$took" -le 1000 ] || fail "that is more than one second"
+
+# Only the office writes the timetables: a building's password cannot, and what does not parse
+# is refused.
+before="$(sub timetable/00)"
+mosquitto_pub -h 127.0.0.1 -p "$port" -u b1 -P b1-secret -t "ringvale/$campus/timetable/00" -r -q 1 -m 'junk' || true
+mosquitto_pub -h 127.0.0.1 -p "$port" -u office -P office-secret -t "ringvale/$campus/timetable/01" -r -q 1 -m 'junk'
+refused() { for b in "${buildings[@]}"; do logged "$b" 'timetable/01 that does not parse was ignored' || return 1; done; }
+wait_for 50 refused || fail "a payload that does not parse was not logged as ignored"
+[ "$(sub timetable/00)" = "$before" ] || fail "a building's password changed the office's timetable"
+same_everywhere || fail "a building's file changed"
+for b in "${buildings[@]}"; do [ ! -e "$work/$b/夏季作息表.INI" ] || fail "$b wrote a payload that did not parse"; done
+
+onset() { grep -P "\trang\t$2\t" "$work/$1"/日志/*.tsv | grep -oP 'onset \K-?\d+' | head -n 1; }
+rang_everywhere() { for b in "${buildings[@]}"; do logged "$b" "\\trang\\t$1\\t春季作息表\\t1\\t" || return 1; done; }
+wait_for 1200 rang_everywhere "$t1" || fail "not every building rang at $t1"
+onsets=()
+for b in "${buildings[@]}"; do onsets+=("$(onset "$b" "$t1")"); done
+spread=$(printf '%s\n' "${onsets[@]}" | sort -n | awk 'NR==1{lo=$1} {hi=$1} END{print hi-lo}')
+echo "onsets at $t1: ${onsets[*]} ms (spread $spread ms)"
+[ "$spread" -le 100 ] || fail "the buildings rang more than 100 ms apart"
+
+# The broker goes away: every building says it is cut off and rings the following bell alone.
+kill -TERM "$broker"
+wait "$broker" 2>/dev/null || true
+broker=""
+cut_off() { for b in "${buildings[@]}"; do logged "$b" 'cut off from the office' || return 1; done; }
+wait_for 100 cut_off || fail "a building did not log that it is cut off"
+save "$(rule "$t1" "$t2")$(rule "07:00:00" "")"
+wait_for 1200 rang_everywhere "$t2" || fail "not every building rang at $t2 without the broker"
+
+# Back again: the change made meanwhile reaches them.
+start_broker || fail "the broker did not start again"
+wait_for 150 same_everywhere || fail "the change made while the broker was away did not reach the buildings"
+
+# Stopping: b1 says goodbye, b2 vanishes (its last will), b3 stops too; each logs its exit.
+kill -TERM "$pid_b1"
+offline() { sub "status/$1" | grep -q '^state=offline$'; }
+wait_for 50 offline b1 || fail "b1's status did not turn offline when it stopped"
+kill -KILL "$pid_b2"
+wait_for 150 offline b2 || fail "b2's last will did not say offline"
+kill -TERM "$pid_b3" "$pid_office"
+ended() { ! kill -0 "$1" 2>/dev/null; }
+for p in "$pid_b1" "$pid_b3" "$pid_office"; do wait_for 50 ended "$p" || fail "a service did not end on SIGTERM"; done
+for n in b1 b3 office; do logged "$n" '\tsystem\t.*\texit$' || fail "$n did not log its exit"; done
+echo "campus: every check passed"
