@@ -26,41 +26,10 @@ fail() { echo "FAIL: $*"; for f in "$work"/*/日志/*.tsv; do echo "== $f"; cat 
 
 campus=school
 buildings=(b1 b2 b3)
-mosquitto_passwd -c -b "$work/passwd" office office-secret 2>/dev/null
-for b in "${buildings[@]}"; do mosquitto_passwd -b "$work/passwd" "$b" "$b-secret"; done
-cat > "$work/acl" <<ACL
-user office
-topic readwrite ringvale/$campus/#
+source "$(dirname "$0")/broker.sh"
+broker_setup "$work" "$campus" "${buildings[@]}"
+broker_start || fail "no broker could be started"
 
-pattern read ringvale/$campus/#
-pattern write ringvale/+/status/%u
-ACL
-start_broker() {
-    cat > "$work/mosquitto.conf" <<CONF
-listener $port 127.0.0.1
-allow_anonymous false
-password_file $work/passwd
-acl_file $work/acl
-persistence false
-log_dest stderr
-CONF
-    # Run as root (CI), it would drop to the "mosquitto" user, who cannot read this folder.
-    [ "$(id -u)" != 0 ] || echo "user root" >> "$work/mosquitto.conf"
-    mosquitto -c "$work/mosquitto.conf" > "$work/broker.err" 2>&1 &
-    broker=$!
-    listening() { grep -q "listen socket on port $port" "$work/broker.err"; }
-    wait_for 50 listening
-}
-port=""
-for _ in $(seq 20); do
-    port=$((20000 + RANDOM % 40000))
-    start_broker && break
-    kill -KILL "$broker" 2>/dev/null || true
-    broker=""
-done
-[ -n "$broker" ] || fail "no broker could be started"
-
-address() { echo "mqtt://$1:$1-secret@127.0.0.1:$port/$campus"; }
 start() { # NAME [ARGS...]
     local name="$1"
     shift
@@ -85,8 +54,8 @@ table="$work/office/春季作息表.INI"
 save() { printf '%s' "$1" > "$table.new" && mv "$table.new" "$table"; } # as the window saves: atomically
 save "$(rule "$t1" "$t2")"
 
-start office --campus "$(address office)" --publish
-for b in "${buildings[@]}"; do start "$b" --campus "$(address "$b")"; done
+start office --campus "$(campus_address office)" --publish
+for b in "${buildings[@]}"; do start "$b" --campus "$(campus_address "$b")"; done
 same_everywhere() {
     for b in "${buildings[@]}"; do cmp -s "$table" "$work/$b/春季作息表.INI" || return 1; done
 }
@@ -126,16 +95,14 @@ echo "onsets at $t1: ${onsets[*]} ms (spread $spread ms)"
 [ "$spread" -le 100 ] || fail "the buildings rang more than 100 ms apart"
 
 # The broker goes away: every building says it is cut off and rings the following bell alone.
-kill -TERM "$broker"
-wait "$broker" 2>/dev/null || true
-broker=""
+broker_stop
 cut_off() { for b in "${buildings[@]}"; do logged "$b" 'cut off from the office' || return 1; done; }
 wait_for 100 cut_off || fail "a building did not log that it is cut off"
 save "$(rule "$t1" "$t2")$(rule "07:00:00" "")"
 wait_for 1200 rang_everywhere "$t2" || fail "not every building rang at $t2 without the broker"
 
 # Back again: the change made meanwhile reaches them.
-start_broker || fail "the broker did not start again"
+broker_start || fail "the broker did not start again"
 wait_for 150 same_everywhere || fail "the change made while the broker was away did not reach the buildings"
 
 # Stopping: b1 says goodbye, b2 vanishes (its last will), b3 stops too; each logs its exit.
