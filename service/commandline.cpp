@@ -1,5 +1,7 @@
 #include "service/commandline.h"
 
+#include "core/filestore.h"
+
 #include <cstring>
 
 namespace ringvale {
@@ -10,10 +12,12 @@ const char* usageText() {
            "       ringvale --campus ADDRESS --publish --play FILE | --alarm FILE | --stop\n"
            "\n"
            "  --service            ring without a window (for a systemd user service)\n"
-           "  --campus ADDRESS     join a campus: mqtt://USER:PASSWORD@HOST[:PORT]/CAMPUS (mqtts:// for "
-           "TLS)\n"
+           "  --campus ADDRESS     join a campus: mqtt://USER@HOST[:PORT]/CAMPUS (mqtts:// for TLS)\n"
            "  --publish            this copy is the office: the buildings follow its timetables\n"
            "  --campus-insecure    allow a campus link without a user name and password\n"
+           "  --campus-password-file FILE\n"
+           "                       the campus password: the first line of FILE (- reads standard input)\n"
+           "  --campus-ca FILE     trust the certificate authority in FILE (PEM) for mqtts://\n"
            "  --play FILE          play FILE once in every building, then end\n"
            "  --alarm FILE         repeat FILE in every building until stopped, then end\n"
            "  --stop               stop what plays in every building, then end\n"
@@ -51,6 +55,10 @@ CommandLine parseCommandLine(int argc, char* argv[]) {
             line.importHolidays = valueOf(i, arg);
         } else if (std::strcmp(arg, "--campus") == 0) {
             line.campus = valueOf(i, arg);
+        } else if (std::strcmp(arg, "--campus-password-file") == 0) {
+            line.passwordFile = valueOf(i, arg);
+        } else if (std::strcmp(arg, "--campus-ca") == 0) {
+            line.caFile = valueOf(i, arg);
         } else if (std::strcmp(arg, "--play") == 0 || std::strcmp(arg, "--alarm") == 0) {
             line.send = arg[2] == 'p' ? CommandLine::Send::Play : CommandLine::Send::Alarm;
             line.sendFile = valueOf(i, arg).value_or("");
@@ -60,28 +68,70 @@ CommandLine parseCommandLine(int argc, char* argv[]) {
             line.others.emplace_back(arg);
         }
     }
-    if (line.error.empty() && (line.publish || line.insecure) && !line.campus)
-        line.error = "--publish and --campus-insecure go with --campus";
+    if (line.error.empty() && (line.publish || line.insecure || line.passwordFile) && !line.campus)
+        line.error = "--publish, --campus-insecure and --campus-password-file go with --campus";
     if (line.error.empty() && line.send != CommandLine::Send::None && (!line.campus || !line.publish))
         line.error = "--play, --alarm and --stop are sent as the office: give --campus ADDRESS --publish";
     return line;
 }
 
-CampusChoice chooseCampus(const CommandLine& line, const std::filesystem::path& programDir) {
+namespace {
+
+// The first line of the file (or of `input` for "-"), without its line end.
+std::optional<std::string> readPasswordLine(const std::string& file, std::istream& input,
+                                            std::string& error) {
+    std::string line;
+    if (file == "-") {
+        if (!std::getline(input, line)) {
+            error = "--campus-password-file -: nothing came on standard input";
+            return std::nullopt;
+        }
+    } else {
+        const FileRead read = readWholeFile(file, 64 * 1024);
+        if (!read.ok()) {
+            error = "--campus-password-file " + file + ": cannot be read";
+            return std::nullopt;
+        }
+        line = read.bytes.substr(0, read.bytes.find('\n'));
+    }
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return line;
+}
+
+} // namespace
+
+CampusChoice chooseCampus(const CommandLine& line, const std::filesystem::path& programDir,
+                          std::istream& input) {
     CampusChoice choice;
     if (line.campus) {
         CampusAddressParse parsed = parseCampusAddress(*line.campus);
         if (!parsed.address)
             return {std::nullopt,
                     "--campus: " + parsed.error}; // the address may hold a password: not repeated
-        choice.setup = CampusSetup{*parsed.address, line.publish ? CampusRole::Office : CampusRole::Building,
-                                   line.insecure};
+        if (!parsed.address->password.empty())
+            return {std::nullopt,
+                    "--campus: a password on the command line can be read by every user of this computer "
+                    "(ps, /proc); give the address without it (mqtt://USER@HOST/CAMPUS) and the password "
+                    "with --campus-password-file FILE (- reads it from standard input), or save the link "
+                    "in the 校园 window"};
+        if (line.passwordFile) {
+            std::string error;
+            const auto password = readPasswordLine(*line.passwordFile, input, error);
+            if (!password)
+                return {std::nullopt, error};
+            parsed.address->password = *password;
+        }
+        choice.setup = CampusSetup{
+            *parsed.address, line.publish ? CampusRole::Office : CampusRole::Building, line.insecure, {}};
     } else {
         CampusSetupRead saved = readCampusSetup(programDir);
         if (!saved.error.empty())
             return {std::nullopt, saved.error};
         choice.setup = saved.setup;
     }
+    if (choice.setup && line.caFile)
+        choice.setup->caFile = *line.caFile;
     if (choice.setup) {
         if (std::string problem = campusSetupProblem(*choice.setup); !problem.empty())
             return {std::nullopt, problem};

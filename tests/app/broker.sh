@@ -8,6 +8,10 @@ broker_setup() {
     mosquitto_passwd -c -b "$broker_work/passwd" office office-secret 2>/dev/null
     local b
     for b in "$@"; do mosquitto_passwd -b "$broker_work/passwd" "$b" "$b-secret"; done
+    # Each user's password in a file of its own, as the program takes it (never on its command line).
+    for b in office "$@"; do
+        (umask 077 && echo "$b-secret" > "$broker_work/$b.password")
+    done
     cat > "$broker_work/acl" <<ACL
 user office
 topic readwrite ringvale/$broker_campus/#
@@ -60,4 +64,6 @@ broker_stop() {
     broker=""
 }
 
-campus_address() { echo "mqtt://$1:$1-secret@127.0.0.1:$port/$broker_campus"; }
+campus_address() { echo "mqtt://$1@127.0.0.1:$port/$broker_campus"; }
+# The options that join USER to the campus: its address and its password file.
+campus_link() { echo "--campus $(campus_address "$1") --campus-password-file $broker_work/$1.password"; }
