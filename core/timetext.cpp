@@ -60,13 +60,13 @@ std::string normalizeTimeText(std::string_view typed) {
     } else {
         return {};
     }
-    // A time text is eight printable single-byte characters, two for each part: a part that
-    // kept half of a double-byte character, a control character, or parts of other lengths that
-    // happen to add up to eight bytes make no time.
+    // A time text is two digits for each part: letters (which would read as 0 and be stored as
+    // a time that never rings), half of a double-byte character, a control character, or parts
+    // of other lengths that happen to add up to eight bytes make no time.
     if (result.size() != 8 || result[2] != ':' || result[5] != ':')
         return {};
-    for (const char c : result) {
-        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F)
+    for (std::size_t i = 0; i < result.size(); ++i) {
+        if (i != 2 && i != 5 && (result[i] < '0' || result[i] > '9'))
             return {};
     }
     return result;

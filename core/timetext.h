@@ -10,7 +10,7 @@ namespace ringvale {
 
 // Turns what an operator typed (full-width digits and marks, any of " .,-+*/\" as separators,
 // hours and minutes with or without seconds) into HH:MM:SS, or the empty text when it is not a
-// time of day. Parts are checked against their upper bounds only.
+// time of day. Every part must be digits within its bounds.
 std::string normalizeTimeText(std::string_view typed);
 
 // seconds(a) - seconds(b) for two h:m:s texts (parts need not be padded); -1 when either does

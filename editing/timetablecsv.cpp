@@ -5,8 +5,8 @@
 #include "core/gbktext.h"
 #include "core/timetable.h"
 #include "core/timetableloader.h"
-#include "core/timetext.h"
 #include "editing/rulerecord.h"
+#include "editing/spreadsheettime.h"
 
 #include <charconv>
 #include <vector>
@@ -42,10 +42,27 @@ std::string csvField(const std::string& text) {
     return out + '"';
 }
 
+// A cell a spreadsheet would take as a formula (=, +, -, @) is written behind a ' that the
+// spreadsheet hides, and the import takes it off again. A cell that already starts with ' before
+// such a text gets one more, so the round trip gives back exactly what was exported.
+bool readAsFormula(std::string_view text) {
+    while (text.starts_with('\''))
+        text.remove_prefix(1);
+    return !text.empty() && std::string_view("=+-@").find(text.front()) != std::string_view::npos;
+}
+
+std::string guardedCell(const std::string& text) {
+    return readAsFormula(text) ? "'" + text : text;
+}
+
+std::string unguardedCell(const std::string& text) {
+    return text.starts_with('\'') && readAsFormula(text) ? text.substr(1) : text;
+}
+
 std::string csvRow(const std::vector<std::string>& cells) {
     std::string out;
     for (std::size_t i = 0; i < cells.size(); ++i)
-        out += (i > 0 ? "," : "") + csvField(cells[i]);
+        out += (i > 0 ? "," : "") + csvField(guardedCell(cells[i]));
     return out + "\r\n";
 }
 
@@ -175,8 +192,9 @@ TimetableFromCsv timetableFromCsv(std::string_view csv) {
             return refuse(line, "more than " + std::to_string(kColumns) + " columns",
                           "多于 " + std::to_string(kColumns) + " 列");
         const auto cell = [&row](int column) {
-            return column < static_cast<int>(row.size()) ? textTrim(row[static_cast<std::size_t>(column)])
-                                                         : std::string();
+            return column < static_cast<int>(row.size())
+                       ? unguardedCell(textTrim(row[static_cast<std::size_t>(column)]))
+                       : std::string();
         };
         RuleFields fields;
         fields.musicPath = gbk(cell(0));
@@ -204,12 +222,12 @@ TimetableFromCsv timetableFromCsv(std::string_view csv) {
             fields.days[static_cast<std::size_t>(day)] = flag == "1";
         }
         for (int slot = 0; slot < kSlotCount; ++slot) {
-            const std::string typed = gbk(cell(kFixedColumns + slot));
+            const std::string typed = cell(kFixedColumns + slot);
+            const std::string shown = utf8 ? typed : utf8FromGbk(typed);
             std::string& time = fields.times[static_cast<std::size_t>(slot)];
-            time = typed.empty() ? std::string() : normalizeTimeText(typed);
+            time = typed.empty() ? std::string() : spreadsheetTime(shown);
             if (!typed.empty() && time.empty()) {
                 const std::string& column = header[static_cast<std::size_t>(kFixedColumns + slot)];
-                const std::string shown = utf8 ? cell(kFixedColumns + slot) : utf8FromGbk(typed);
                 return refuse(line, column + " \"" + shown + "\" is not a time of day",
                               column + "“" + shown + "”不是时刻");
             }

@@ -36,11 +36,11 @@ INSTANTIATE_TEST_SUITE_P(
         NormalizeCase{"10:10:", "10:10:00"}, NormalizeCase{"0:0:0", "00:00:00"},
         NormalizeCase{"23:59:59", "23:59:59"}, NormalizeCase{"9:00:00:15", "09:00:00"},
         NormalizeCase{"17.30", "17:30:00"},
-        // Upper bounds only, and the 8-byte test.
+        // Bounds, digits only, and the 8-byte test.
         NormalizeCase{"24:00:00", ""}, NormalizeCase{"12:60:00", ""}, NormalizeCase{"12:00:60", ""},
         NormalizeCase{"25:00", ""}, NormalizeCase{"10::10", ""}, NormalizeCase{" 8:00", ""},
-        NormalizeCase{"123:4:5", ""}, NormalizeCase{"ab:cd", "ab:cd:00"},
-        NormalizeCase{"1a:2b:3c", "1a:2b:3c"}, NormalizeCase{"10", ""}, NormalizeCase{"", ""},
+        NormalizeCase{"123:4:5", ""}, NormalizeCase{"ab:cd", ""},
+        NormalizeCase{"1a:2b:3c", ""}, NormalizeCase{"7:5x", ""}, NormalizeCase{"7:5x:00", ""}, NormalizeCase{"10", ""}, NormalizeCase{"", ""},
         NormalizeCase{":", ""}, NormalizeCase{"8.5", "08:05:00"}, NormalizeCase{"08:005", ""},
         NormalizeCase{"十点", ""}));
 
