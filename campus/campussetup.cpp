@@ -26,7 +26,7 @@ std::string campusSetupProblem(const CampusSetup& setup) {
 }
 
 CampusSetupRead readCampusSetup(const std::filesystem::path& programDir) {
-    const FileRead file = readWholeFile(setupPath(programDir));
+    const FileRead file = readProfileFile(setupPath(programDir));
     if (!file.ok())
         return {};
     const std::string address = readProfileValue(file.bytes, campusSection(), addressKey());

@@ -141,7 +141,7 @@ int OfficePublisher::publishChanges() {
 int OfficePublisher::publishContent(bool& complete) {
     int sent = 0;
     const std::string programDir = fromFileName(m_programDir);
-    const FileRead settingsFile = readWholeFile(m_programDir / std::filesystem::u8path(kSettingsFileName));
+    const FileRead settingsFile = readProfileFile(m_programDir / std::filesystem::u8path(kSettingsFileName));
 
     // The music first, then the index that names it, then the timetables that play it: a building
     // never holds a rule whose music is still on its way.

@@ -2,6 +2,7 @@
 
 #include "core/codepage.h"
 #include "core/filestore.h"
+#include "core/gbktext.h"
 #include "core/profilefile.h"
 
 #include <cstdio>
@@ -9,6 +10,7 @@
 namespace ringvale {
 
 namespace {
+constexpr std::size_t kLockdownFileLimit = 64 * 1024;
 RINGVALE_GBK_TEXT(section, "停铃")
 RINGVALE_GBK_TEXT(onKey, "开启")
 RINGVALE_GBK_TEXT(setByKey, "设置")
@@ -20,12 +22,34 @@ std::filesystem::path lockdownPath(const std::filesystem::path& programDir) {
     return programDir / std::filesystem::u8path(kLockdownFileName);
 }
 
+LockdownFileRead readLockdownFile(const std::filesystem::path& programDir) {
+    LockdownFileRead out;
+    bool utf8 = false;
+    const FileRead file = readProfileFile(lockdownPath(programDir), kLockdownFileLimit, &utf8);
+    const std::string name = lockdownPath(programDir).string();
+    if (file.status == FileRead::Status::Missing)
+        return out;
+    if (!file.ok()) {
+        out.understood = false;
+        out.problem = name + " cannot be read (or is larger than 64 KiB): lockdown stays as it was";
+        return out;
+    }
+    const std::string on = textTrim(readProfileValue(file.bytes, section(), onKey()));
+    out.lockdown = {on == "1", utf8FromGbk(readProfileValue(file.bytes, section(), setByKey()))};
+    if (on != "1" && on != "0" && !on.empty()) {
+        out.understood = false;
+        out.problem = name + ": 开启=" + utf8FromGbk(on) + " is neither 1 nor 0: lockdown stays as it was";
+    } else if (on.empty() && !textTrim(file.bytes).empty()) {
+        out.understood = false;
+        out.problem = name + " holds no [停铃] 开启=1 or 0: lockdown stays as it was";
+    } else if (utf8) {
+        out.problem = name + " was saved as UTF-8 instead of GBK; it is read all the same";
+    }
+    return out;
+}
+
 Lockdown readLockdown(const std::filesystem::path& programDir) {
-    const FileRead file = readWholeFile(lockdownPath(programDir), 64 * 1024);
-    if (!file.ok())
-        return {};
-    return {readProfileValue(file.bytes, section(), onKey()) == "1",
-            utf8FromGbk(readProfileValue(file.bytes, section(), setByKey()))};
+    return readLockdownFile(programDir).lockdown;
 }
 
 bool writeLockdown(const std::filesystem::path& programDir, const Lockdown& lockdown) {
@@ -39,7 +63,12 @@ void followLockdownFile(ScheduleContext& context, const std::filesystem::path& p
     if (now == stamp)
         return;
     stamp = now;
-    const Lockdown saved = readLockdown(programDir);
+    const LockdownFileRead read = readLockdownFile(programDir);
+    if (!read.problem.empty())
+        context.log.record(systemEntry(read.problem));
+    if (!read.understood)
+        return;
+    const Lockdown& saved = read.lockdown;
     ScheduleState& state = context.state;
     if (saved.on == state.lockdown && (!saved.on || saved.setBy == state.lockdownSetBy))
         return;

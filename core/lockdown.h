@@ -29,6 +29,16 @@ const std::string& lockdownLabel();
 
 std::filesystem::path lockdownPath(const std::filesystem::path& programDir);
 Lockdown readLockdown(const std::filesystem::path& programDir);
+
+// The file as read, with what is wrong with it (English, for the log): saved as UTF-8 (read all
+// the same), unreadable, or a 开启 that is neither 1 nor 0. A file that cannot be read or
+// understood keeps lockdown as it was rather than lifting it in silence.
+struct LockdownFileRead {
+    Lockdown lockdown;
+    bool understood = true;
+    std::string problem;
+};
+LockdownFileRead readLockdownFile(const std::filesystem::path& programDir);
 [[nodiscard]] bool writeLockdown(const std::filesystem::path& programDir, const Lockdown& lockdown);
 
 // Sets or lifts lockdown for the engine: the state follows at once (the next due bell is

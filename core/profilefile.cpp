@@ -1,5 +1,7 @@
 #include "core/profilefile.h"
 
+#include "core/codepage.h"
+
 #include "core/filestore.h"
 #include "core/gbktext.h"
 
@@ -166,15 +168,25 @@ std::string withProfileValue(std::string_view fileText, std::string_view section
     return out;
 }
 
+FileRead readProfileFile(const std::filesystem::path& path, std::size_t maxBytes, bool* wasUtf8) {
+    FileRead file = readWholeFile(path, maxBytes);
+    bool utf8 = false;
+    if (file.ok())
+        file.bytes = gbkFileText(std::move(file.bytes), &utf8);
+    if (wasUtf8)
+        *wasUtf8 = utf8;
+    return file;
+}
+
 std::string ProfileFile::read(std::string_view section, std::string_view key) const {
-    const FileRead file = readWholeFile(m_path);
+    const FileRead file = readProfileFile(m_path);
     return file.ok() ? readProfileValue(file.bytes, section, key) : std::string();
 }
 
 bool ProfileFile::write(std::string_view section, std::string_view key, std::string_view value) const {
     if (cleanName(section).empty() || cleanName(key).empty())
         return false;
-    const FileRead file = readWholeFile(m_path);
+    const FileRead file = readProfileFile(m_path);
     if (file.status == FileRead::Status::Unreadable)
         return false; // never replace a file we could not read with one that holds less
     return writeFileAtomic(m_path, withProfileValue(file.bytes, section, key, value));

@@ -4,11 +4,18 @@
 // CRLF line ends. Section and key names compare ASCII-case-insensitively. Lines the format does
 // not know (comments, blank lines, stray text) are kept as they are when the file is rewritten.
 
+#include "core/filestore.h"
+
 #include <filesystem>
 #include <string>
 #include <string_view>
 
 namespace ringvale {
+
+// A profile file's bytes as GBK: a file saved by hand as UTF-8 (with or without a byte order
+// mark) is converted, so that its sections and keys are found, and `wasUtf8` says so.
+FileRead readProfileFile(const std::filesystem::path& path, std::size_t maxBytes = kLargestReadableFile,
+                         bool* wasUtf8 = nullptr);
 
 inline constexpr std::size_t kProfileValueLimit = 10239;
 

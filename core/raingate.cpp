@@ -3,6 +3,7 @@
 #include "core/codepage.h"
 #include "core/filestore.h"
 #include "core/timetable.h"
+#include "core/profilefile.h"
 
 namespace ringvale {
 
@@ -13,7 +14,7 @@ std::filesystem::path rainGatePath(std::string_view timetablePath) {
 
 std::set<std::string> readRainGates(std::string_view timetablePath) {
     std::set<std::string> records;
-    const std::string text = readWholeFile(rainGatePath(timetablePath)).bytes;
+    const std::string text = readProfileFile(rainGatePath(timetablePath)).bytes;
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t end = text.find('\n', start);

@@ -4,6 +4,7 @@
 #include "core/filestore.h"
 #include "core/raingate.h"
 #include "core/timetable.h"
+#include "core/profilefile.h"
 
 #include <charconv>
 #include <cmath>
@@ -63,7 +64,7 @@ bool isRuleGain(double gainDb) {
 
 std::map<std::string, RuleSound> readRuleSounds(std::string_view timetablePath) {
     std::map<std::string, RuleSound> sounds;
-    const std::string text = readWholeFile(ruleSoundPath(timetablePath)).bytes;
+    const std::string text = readProfileFile(ruleSoundPath(timetablePath)).bytes;
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t end = text.find('\n', start);

@@ -1,6 +1,7 @@
 #include "media/soundsettings.h"
 
 #include "core/filestore.h"
+#include "core/profilefile.h"
 
 #include <charconv>
 #include <cstdio>
@@ -20,7 +21,7 @@ std::filesystem::path soundSettingsPath(const std::filesystem::path& programDir)
 
 SoundSettings readSoundSettings(const std::filesystem::path& programDir) {
     SoundSettings settings;
-    const FileRead file = readWholeFile(soundSettingsPath(programDir), 64 * 1024);
+    const FileRead file = readProfileFile(soundSettingsPath(programDir), 64 * 1024);
     std::istringstream lines(file.bytes);
     std::string line;
     while (std::getline(lines, line)) {

@@ -18,7 +18,7 @@ std::filesystem::path settingsPath(const std::filesystem::path& programDir) {
 } // namespace
 
 ConsoleSettings readConsoleSettings(const std::filesystem::path& programDir) {
-    const FileRead file = readWholeFile(settingsPath(programDir), 64 * 1024);
+    const FileRead file = readProfileFile(settingsPath(programDir), 64 * 1024);
     if (!file.ok())
         return {};
     return {readProfileValue(file.bytes, section(), addressKey()),
