@@ -60,6 +60,16 @@ std::optional<Files> readProgramFiles(const std::filesystem::path& programDir, b
     return files;
 }
 
+// `stem`.tar.gz in `folder`, or `stem`-2.tar.gz, -3 … when an earlier copy (a restore within
+// the same second) already has the name: a kept copy is never overwritten.
+std::filesystem::path unusedKeptCopyName(const std::filesystem::path& folder, const std::string& stem) {
+    std::error_code error;
+    std::filesystem::path candidate = folder / (stem + ".tar.gz");
+    for (int n = 2; std::filesystem::exists(candidate, error); ++n)
+        candidate = folder / (stem + "-" + std::to_string(n) + ".tar.gz");
+    return candidate;
+}
+
 std::string writeArchive(const std::filesystem::path& path, const Files& files, bool secret) {
     // Into a temporary beside it, renamed when whole: a failed backup never leaves half an archive.
     const std::filesystem::path temporary = path.string() + ".tmp-backup";
@@ -241,7 +251,7 @@ BackupResult restoreBackup(const std::filesystem::path& programDir, const std::f
     }
     std::error_code error;
     std::filesystem::create_directories(kept, error);
-    result.keptCopy = kept / ("before-restore-" + stampText(localTimeAt(clock.now())) + ".tar.gz");
+    result.keptCopy = unusedKeptCopyName(kept, "before-restore-" + stampText(localTimeAt(clock.now())));
     if (!current->empty()) {
         if (const std::string why = writeArchive(result.keptCopy, *current, true); !why.empty()) {
             result.error = why + ": nothing was restored";

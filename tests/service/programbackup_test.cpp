@@ -67,6 +67,25 @@ TEST(ProgramBackup, ARoundTripGivesBackEveryFileByteForByteAndNoPasswordTravels)
               "changed since");
 }
 
+TEST(ProgramBackup, TwoRestoresInOneSecondKeepBothCopies) {
+    TempDir home, elsewhere;
+    testing::FakeClock clock; // does not move: both restores fall in the same second
+    fill(home.path(), "first");
+    const auto archive = elsewhere.path() / "backup.tar.gz";
+    ASSERT_EQ(writeBackup(home.path(), archive).error, "");
+    fill(home.path(), "second");
+    const BackupResult one = restoreBackup(home.path(), archive, clock);
+    fill(home.path(), "third");
+    const BackupResult two = restoreBackup(home.path(), archive, clock);
+    ASSERT_EQ(one.error + two.error, "");
+    ASSERT_NE(one.keptCopy, two.keptCopy);
+    for (const auto& [copy, text] : {std::pair{one.keptCopy, "second"}, std::pair{two.keptCopy, "third"}}) {
+        TempDir unpacked;
+        ASSERT_EQ(restoreBackup(unpacked.path(), copy, clock).error, "");
+        EXPECT_EQ(readWholeFile(unpacked.path() / std::filesystem::u8path("第17套作息表.INI")).bytes, text);
+    }
+}
+
 // An archive of the given entries, as another program might write it.
 std::string archiveOf(const std::vector<std::pair<std::string, std::string>>& entries) {
     std::string bytes(1 << 20, '\0');
