@@ -50,7 +50,7 @@ broker_start() {
     fi
     local _
     for _ in $(seq 20); do
-        port=$((20000 + RANDOM % 40000))
+        port=$((20000 + RANDOM % 12000)) # below the kernel's ephemeral range (32768-60999)
         broker_start_on_port && return 0
         kill -KILL "$broker" 2>/dev/null || true
         broker=""

@@ -18,10 +18,10 @@ saturday=$(date -d "next saturday + 7 days" +%Y%m%d)
 monday=$(date -d "next monday + 7 days" +%Y%m%d)
 printf 'BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nDTSTART;VALUE=DATE:%s\r\nSUMMARY:调休上班\r\nEND:VEVENT\r\nBEGIN:VEVENT\r\nDTSTART;VALUE=DATE:%s\r\nSUMMARY:校庆\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n' \
     "$saturday" "$monday" > "$work/www/cn.ics"
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+source "$(dirname "$0")/waitfor.sh"
+port=$(free_port)
 python3 -m http.server "$port" --bind 127.0.0.1 --directory "$work/www" >/dev/null 2>&1 &
 server=$!
-source "$(dirname "$0")/waitfor.sh"
 wait_for 100 bash -c "exec 3<>/dev/tcp/127.0.0.1/$port" 2>/dev/null || fail "the feed server did not start"
 url="http://127.0.0.1:$port/cn.ics"
 

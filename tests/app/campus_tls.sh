@@ -21,7 +21,7 @@ mosquitto_passwd -c -b passwd b1 b1-secret 2>/dev/null
 
 listening() { grep -q "listen socket on port $port" broker.err; }
 for _ in $(seq 20); do
-    port=$((20000 + RANDOM % 40000))
+    port=$((20000 + RANDOM % 12000)) # below the kernel's ephemeral range (32768-60999)
     cat > mosquitto.conf <<CONF
 listener $port 127.0.0.1
 allow_anonymous false

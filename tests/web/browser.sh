@@ -18,9 +18,9 @@ echo "$next" > "$RINGVALE_HOME/next-bell.txt"
 for user in op:operator viewer:viewer admin:admin; do
     echo "correct horse battery" | "$exe" --web-user "${user%%:*}" "${user##*:}" >/dev/null
 done
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+source "$(dirname "$0")/../app/waitfor.sh"
+port=$(free_port)
 "$exe" --service --web "127.0.0.1:$port" >"$work/service.log" 2>&1 &
 pid=$!
-source "$(dirname "$0")/../app/waitfor.sh"
 wait_for 100 bash -c "exec 3<>/dev/tcp/127.0.0.1/$port" 2>/dev/null || { cat "$work/service.log"; exit 1; }
 NODE_PATH="$modules" node "$(dirname "$0")/browser_test.cjs" "http://127.0.0.1:$port" "$RINGVALE_HOME" "${RINGVALE_SCREENSHOTS:-}"
