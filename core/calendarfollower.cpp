@@ -13,32 +13,74 @@ CalendarFollower::CalendarFollower(const std::filesystem::path& programDir, Sche
     : m_programDir(programDir), m_path(calendarFilePath(programDir)), m_state(state), m_config(config),
       m_log(log), m_clock(clock), m_switch(std::move(switchTimetable)) {}
 
-std::optional<std::filesystem::file_time_type> CalendarFollower::fileStamp() const {
+struct CalendarFollower::Pending {
+    std::mutex mutex;
+    bool reading = false;
+    std::optional<std::pair<Stamp, CalendarFile>> read;
+};
+
+CalendarFollower::Stamp CalendarFollower::fileStamp() const {
     std::error_code error;
     const auto stamp = std::filesystem::last_write_time(m_path, error);
-    return error ? std::nullopt : std::optional<std::filesystem::file_time_type>(stamp);
+    return error ? std::nullopt : Stamp(stamp);
 }
 
 void CalendarFollower::follow(WallTime due) {
     const WallTime now = tickInstant(m_clock, due);
-    if (logDayOf(localTimeAt(now)) != m_day || fileStamp() != m_stamp)
-        apply(now);
+    const Stamp stamp = fileStamp();
+    if (!m_background) {
+        if (logDayOf(localTimeAt(now)) != m_day || stamp != m_stamp)
+            apply(now);
+        return;
+    }
+    if (!m_pending)
+        m_pending = std::make_shared<Pending>();
+    std::optional<std::pair<Stamp, CalendarFile>> read;
+    {
+        std::lock_guard lock(m_pending->mutex);
+        read.swap(m_pending->read);
+        if (!read && !m_pending->reading && stamp != m_stamp) {
+            m_pending->reading = true;
+            m_background([pending = m_pending, programDir = m_programDir, stamp] {
+                CalendarFile file = readCalendarFile(programDir);
+                std::lock_guard lock(pending->mutex);
+                pending->read.emplace(stamp, std::move(file));
+                pending->reading = false;
+            });
+        }
+    }
+    if (read) {
+        take(read->first, std::move(read->second));
+        m_day = logDayOf(localTimeAt(now));
+        applyPlan(now);
+    } else if (logDayOf(localTimeAt(now)) != m_day) {
+        m_day = logDayOf(localTimeAt(now));
+        applyPlan(now);
+    }
 }
 
 void CalendarFollower::apply(WallTime now) {
-    m_stamp = fileStamp();
+    const Stamp stamp = fileStamp();
+    take(stamp, readCalendarFile(m_programDir));
     m_day = logDayOf(localTimeAt(now));
-    const CalendarFile file = readCalendarFile(m_programDir);
+    applyPlan(now);
+}
+
+void CalendarFollower::take(Stamp stamp, CalendarFile file) {
+    m_stamp = stamp;
     if (file.problem != m_problem) {
         m_problem = file.problem;
         if (!m_problem.empty())
             m_log.record(systemEntry(m_problem));
     }
-    const SchoolCalendar& calendar = file.calendar;
-    for (const std::string& line : calendar.notUnderstood)
+    for (const std::string& line : file.calendar.notUnderstood)
         m_log.record(systemEntry(std::string(kCalendarFileName) +
                                  ": a line not understood, kept: " + utf8FromGbk(line)));
-    const DayPlan plan = planFor(calendar, m_day);
+    m_calendar = std::move(file.calendar);
+}
+
+void CalendarFollower::applyPlan(WallTime) {
+    const DayPlan plan = planFor(m_calendar, m_day);
     const std::string noBellReason = plan.kind == DayPlan::Kind::NoBells ? plan.reason : std::string();
     if (noBellReason != m_state.noBellReason) {
         m_state.noBellReason = noBellReason;

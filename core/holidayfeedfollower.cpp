@@ -20,9 +20,10 @@ struct HolidayFeedFollower::Shared {
 };
 
 HolidayFeedFollower::HolidayFeedFollower(std::filesystem::path programDir, Fetch fetch, Post post,
-                                         BellLog& log, const Clock& clock)
+                                         BellLog& log, const Clock& clock,
+                                         std::shared_ptr<std::mutex> calendarWrites)
     : m_programDir(std::move(programDir)), m_fetch(std::move(fetch)), m_post(std::move(post)), m_log(log),
-      m_clock(clock), m_shared(std::make_shared<Shared>()) {}
+      m_clock(clock), m_calendarWrites(std::move(calendarWrites)), m_shared(std::make_shared<Shared>()) {}
 
 HolidayFeedFollower::~HolidayFeedFollower() {
     waitForBackground(std::chrono::seconds(2));
@@ -48,40 +49,48 @@ void HolidayFeedFollower::refreshNow() {
             return;
         m_shared->running = true;
     }
-    // The applying runs on the engine's thread, and only while this follower still exists (it
-    // is made and destroyed on that thread too).
+    // Fetched, read and applied here; only the log lines go to the engine's thread, and only
+    // while this follower still exists (it is made and destroyed on that thread too).
     std::weak_ptr<Shared> alive = m_shared;
-    std::thread([this, urls = std::move(urls), fetch = m_fetch, post = m_post, shared = m_shared, alive] {
-        std::vector<std::pair<std::string, FeedFetch>> fetched;
-        for (const std::string& url : urls)
-            fetched.emplace_back(url, fetch(url));
-        post([this, alive, fetched = std::move(fetched)] {
+    const std::string now = localTimeText(localTimeAt(m_clock.now()));
+    std::thread([this, urls = std::move(urls), fetch = m_fetch, post = m_post, shared = m_shared, alive,
+                 programDir = m_programDir, writes = m_calendarWrites, now] {
+        std::vector<std::string> said;
+        for (const std::string& url : urls) {
+            const FeedFetch result = fetch(url);
+            const std::string label = "holiday feed " + feedLabel(url);
+            std::lock_guard lock(*writes);
+            if (!result.ok) {
+                said.push_back(label + ": " + result.error + "; the days it brought are kept");
+                if (!noteFeedProblem(programDir, url, result.error))
+                    said.push_back(label + ": its record could not be written");
+                continue;
+            }
+            const HolidayImport applied =
+                applyFeed(programDir, url, result.body, now, FeedSubscription::MustExist);
+            if (!applied.error.empty()) {
+                said.push_back(label + ": not applied: " + applied.error);
+                if (!noteFeedProblem(programDir, url, applied.error))
+                    said.push_back(label + ": its record could not be written");
+                continue;
+            }
+            std::string line = label + ": " + std::to_string(applied.addedNoBells) + " days without bells, " +
+                               std::to_string(applied.addedMakeup) + " makeup school days (" +
+                               applied.summary() + ")";
+            if (const std::string leftOut = applied.leftOut(); !leftOut.empty())
+                line += "; left out: " + leftOut;
+            constexpr std::size_t kAsideSaid = 5; // the log line stays one line
+            for (std::size_t i = 0; i < applied.leftAside.size() && i < kAsideSaid; ++i)
+                line += "; left aside: " + applied.leftAside[i];
+            if (applied.leftAside.size() > kAsideSaid)
+                line += "; and " + std::to_string(applied.leftAside.size() - kAsideSaid) + " more left aside";
+            said.push_back(std::move(line));
+        }
+        post([this, alive, said = std::move(said)] {
             if (!alive.lock())
                 return;
-            const std::string now = localTimeText(localTimeAt(m_clock.now()));
-            for (const auto& [url, result] : fetched) {
-                const std::string label = "holiday feed " + feedLabel(url);
-                if (!result.ok) {
-                    m_log.record(systemEntry(label + ": " + result.error + "; the days it brought are kept"));
-                    if (!noteFeedProblem(m_programDir, url, result.error))
-                        m_log.record(systemEntry(label + ": its record could not be written"));
-                    continue;
-                }
-                const HolidayImport applied =
-                    applyFeed(m_programDir, url, result.body, now, FeedSubscription::MustExist);
-                if (!applied.error.empty()) {
-                    m_log.record(systemEntry(label + ": not applied: " + applied.error));
-                    if (!noteFeedProblem(m_programDir, url, applied.error))
-                        m_log.record(systemEntry(label + ": its record could not be written"));
-                    continue;
-                }
-                std::string said = label + ": " + std::to_string(applied.entries.size()) +
-                                   " days without bells, " + std::to_string(applied.makeupDays.size()) +
-                                   " makeup school days";
-                if (const std::string leftOut = applied.leftOut(); !leftOut.empty())
-                    said += "; left out: " + leftOut;
-                m_log.record(systemEntry(said));
-            }
+            for (const std::string& line : said)
+                m_log.record(systemEntry(line));
         });
         std::lock_guard lock(shared->mutex);
         shared->running = false;

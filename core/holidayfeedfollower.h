@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace ringvale {
@@ -18,17 +19,18 @@ struct FeedFetch {
     std::string error;
 };
 
-// Keeps the subscribed holiday feeds current: each is fetched at start and again once a day,
-// on a thread of its own, and applied on the engine's thread (through `post`), where the
-// calendar follower then sees the changed calendar. A failed fetch keeps what the feed brought
-// and is logged.
+// Keeps the subscribed holiday feeds current: each is fetched at start and again once a day, and
+// read and applied (the calendar written) on a thread of its own, under `calendarWrites`, the
+// lock every writer of the calendar in this program takes; only what is logged comes back to the
+// engine's thread (through `post`), where the calendar follower then sees the changed calendar.
+// A failed fetch keeps what the feed brought and is logged.
 class HolidayFeedFollower {
 public:
     using Fetch = std::function<FeedFetch(const std::string& url)>;
     using Post = std::function<void(std::function<void()>)>;
 
     HolidayFeedFollower(std::filesystem::path programDir, Fetch fetch, Post post, BellLog& log,
-                        const Clock& clock);
+                        const Clock& clock, std::shared_ptr<std::mutex> calendarWrites);
     ~HolidayFeedFollower();
     HolidayFeedFollower(const HolidayFeedFollower&) = delete;
     HolidayFeedFollower& operator=(const HolidayFeedFollower&) = delete;
@@ -47,6 +49,7 @@ private:
     Post m_post;
     BellLog& m_log;
     const Clock& m_clock;
+    std::shared_ptr<std::mutex> m_calendarWrites;
     int m_day = -1; // the local day number of the last refresh
     std::shared_ptr<Shared> m_shared;
 };

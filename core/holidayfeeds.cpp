@@ -1,12 +1,16 @@
 #include "core/holidayfeeds.h"
 
 #include "core/calendarfile.h"
+#include "core/calendarmerge.h"
 #include "core/codepage.h"
 #include "core/filestore.h"
 #include "core/gbktext.h"
 #include "core/profilefile.h"
 
 #include <algorithm>
+#include <map>
+#include <set>
+#include <tuple>
 
 namespace ringvale {
 
@@ -16,8 +20,6 @@ RINGVALE_GBK_TEXT(feedSection, "[订阅]")
 RINGVALE_GBK_TEXT(addressKey, "地址=")
 RINGVALE_GBK_TEXT(fetchedKey, "获取=")
 RINGVALE_GBK_TEXT(problemKey, "问题=")
-RINGVALE_GBK_TEXT(noBellsSection, "不打铃")
-RINGVALE_GBK_TEXT(makeupSection, "补课")
 
 // Keeps a value on its one line.
 std::string oneLine(std::string text) {
@@ -31,12 +33,29 @@ std::vector<HolidayFeed>::iterator findFeed(std::vector<HolidayFeed>& feeds, con
                         [&url](const HolidayFeed& feed) { return feed.url == url; });
 }
 
-// Removes the entries a feed brought where the calendar still holds what it wrote.
-std::string withoutBrought(std::string text, const std::vector<FeedEntry>& brought) {
+// Removes the entries a feed brought where the calendar still holds what it wrote, in one pass.
+std::string withoutBrought(std::string_view text, const std::vector<FeedEntry>& brought) {
+    std::set<std::tuple<std::string, std::string, std::string>> wrote;
     for (const FeedEntry& entry : brought)
-        if (readProfileValue(text, entry.section, entry.key) == entry.value)
-            text = withCalendarEntry(text, entry.section, entry.key, {});
-    return text;
+        wrote.emplace(entry.section, entry.key, entry.value);
+    std::string out;
+    out.reserve(text.size());
+    std::string section;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = text.find('\n', at);
+        const std::size_t next = end == std::string_view::npos ? text.size() : end + 1;
+        const std::string_view line = text.substr(at, next - at);
+        at = next;
+        const std::string bare = textTrim(line.substr(0, line.find_first_of("\r\n")));
+        if (bare.size() >= 2 && bare.front() == '[' && bare.back() == ']') {
+            section = textTrim(bare.substr(1, bare.size() - 2));
+        } else if (const std::size_t equals = bare.find('='); equals != std::string::npos &&
+                   wrote.count({section, textTrim(bare.substr(0, equals)), bare.substr(equals + 1)})) {
+            continue;
+        }
+        out.append(line);
+    }
+    return out;
 }
 
 } // namespace
@@ -83,7 +102,7 @@ std::string feedFileText(const std::vector<HolidayFeed>& feeds) {
 }
 
 std::vector<HolidayFeed> readFeeds(const std::filesystem::path& programDir) {
-    const FileRead file = readWholeFile(feedFilePath(programDir));
+    const FileRead file = readProfileFile(feedFilePath(programDir));
     return file.ok() ? parseFeedFile(file.bytes) : std::vector<HolidayFeed>();
 }
 
@@ -127,7 +146,9 @@ std::string feedLabel(std::string_view url) {
 HolidayImport applyFeed(const std::filesystem::path& programDir, const std::string& url,
                         std::string_view icsText, const std::string& now, FeedSubscription subscription,
                         bool dryRun) {
-    HolidayImport result = readHolidays(icsText);
+    HolidayImport result = icsText.size() > kLargestCalendarText ? HolidayImport{} : readHolidays(icsText);
+    if (icsText.size() > kLargestCalendarText)
+        result.error = "the feed is larger than " + std::to_string(kLargestCalendarText / (1024 * 1024)) + " MiB";
     if (!result.error.empty())
         return result;
     std::vector<HolidayFeed> feeds = readFeeds(programDir);
@@ -141,24 +162,31 @@ HolidayImport applyFeed(const std::filesystem::path& programDir, const std::stri
         result.error = current.problem;
         return result;
     }
-    std::string text = feed == feeds.end() ? current.text : withoutBrought(current.text, feed->brought);
+    const std::string text = feed == feeds.end() ? current.text : withoutBrought(current.text, feed->brought);
+    const CalendarMerge merged = mergeHolidays(text, result.entries, result.makeupDays);
+    if (!merged.error.empty()) {
+        result.error = merged.error;
+        return result;
+    }
+    std::map<std::pair<std::string, std::string>, std::string> before; // what it brought last time
+    if (feed != feeds.end())
+        for (const FeedEntry& entry : feed->brought)
+            before[{entry.section, entry.key}] = entry.value;
     std::vector<FeedEntry> brought;
-    const auto add = [&](const std::vector<CalendarEntry>& entries, const std::string& section) {
-        for (const CalendarEntry& entry : entries) {
-            FeedEntry added{section, calendarKeyText(entry.range), oneLine(entry.value)};
-            if (!readProfileValue(text, section, added.key).empty())
-                continue; // the operator's own entry, or one already brought under this key
-            text = withCalendarEntry(text, section, added.key, added.value);
-            brought.push_back(std::move(added));
-        }
-    };
-    add(result.entries, noBellsSection());
-    add(result.makeupDays, makeupSection());
+    for (const MergedEntry& added : merged.added) {
+        ++(added.section == makeupSectionName() ? result.addedMakeup : result.addedNoBells);
+        const auto was = before.find({added.section, added.key});
+        if (was != before.end())
+            ++(was->second == added.value ? result.unchanged : result.changed);
+        brought.push_back({added.section, added.key, added.value});
+    }
+    result.alreadyThere = merged.alreadyThere;
+    result.leftAside = merged.leftAside;
     result.before = current.calendar;
-    result.after = parseSchoolCalendar(text);
+    result.after = parseSchoolCalendar(merged.text);
     if (dryRun)
         return result;
-    if (text != current.text && !writeFileAtomic(calendarFilePath(programDir), text)) {
+    if (merged.text != current.text && !writeFileAtomic(calendarFilePath(programDir), merged.text)) {
         result.error = "cannot write " + calendarFilePath(programDir).string();
         return result;
     }

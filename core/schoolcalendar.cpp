@@ -172,15 +172,25 @@ std::string weekdayText(int weekday) {
 }
 
 DayPlan planFor(const SchoolCalendar& calendar, const LogDay& day) {
-    for (const CalendarEntry& entry : calendar.noBells)
-        if (entry.range.covers(day))
-            return {DayPlan::Kind::NoBells, -1, entry.value, 0};
+    const CalendarEntry* noBells = nullptr;
+    bool datedNoBells = false;
+    for (const CalendarEntry& entry : calendar.noBells) {
+        if (!entry.range.covers(day))
+            continue;
+        if (!noBells)
+            noBells = &entry;
+        datedNoBells = datedNoBells || !entry.range.yearly;
+    }
+    const CalendarEntry* makeup = mostSpecific(calendar.makeupDays, day);
+    // A no-bell day wins, but for a makeup day set for that very date over a yearly holiday.
+    if (noBells && (datedNoBells || !makeup || makeup->range.yearly))
+        return {DayPlan::Kind::NoBells, -1, noBells->value, 0};
     DayPlan plan;
     if (const CalendarEntry* best = mostSpecific(calendar.timetables, day)) {
         plan.kind = DayPlan::Kind::Timetable;
         plan.timetable = best->timetable;
     }
-    if (const CalendarEntry* makeup = mostSpecific(calendar.makeupDays, day)) {
+    if (makeup) {
         plan.ringsAs = makeupWeekday(makeup->value);
         plan.reason = makeup->value;
         if (makeup->timetable >= 0) {

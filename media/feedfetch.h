@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/holidayimport.h"
+
 #include "core/holidayfeedfollower.h"
 
 #include <string>
@@ -7,7 +9,7 @@
 namespace ringvale {
 
 // The largest holiday calendar taken, and the longest a fetch may take.
-inline constexpr std::size_t kFeedBodyLimit = 4 * 1024 * 1024;
+inline constexpr std::size_t kFeedBodyLimit = kLargestCalendarText;
 inline constexpr long kFeedConnectSeconds = 10;
 inline constexpr long kFeedTotalSeconds = 30;
 

@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <mutex>
+#include <thread>
 
 namespace ringvale {
 
@@ -82,7 +83,7 @@ BellEngine::BellEngine(Services services, Views views, const std::filesystem::pa
       m_forecast(std::make_shared<ForecastTaker>(*this, std::move(services.weatherShown))),
       m_weather(services.http, programDir, services.weatherHost, m_forecast),
       m_clockSync(m_log, std::move(services.clockSynchronised)),
-      m_feeds(programDir, std::move(services.fetchFeed), m_post, m_log, services.clock) {
+      m_feeds(programDir, std::move(services.fetchFeed), m_post, m_log, services.clock, m_calendarWrites) {
     m_tick.setWeatherCheck([this] { m_weather.fetchInBackground(); });
     m_config.setProblemReporter([this](const std::string& problem) {
         if (m_hooks.settingsProblem)
@@ -91,7 +92,8 @@ BellEngine::BellEngine(Services services, Views views, const std::filesystem::pa
     });
     if (services.face)
         m_face = services.face(
-            EngineParts{m_context, m_commandContext, m_clock, m_programPath, m_campus.get(), m_post});
+            EngineParts{m_context, m_commandContext, m_clock, m_programPath, m_campus.get(), m_post,
+                        m_calendarWrites});
     if (const std::string source = readSoundSettings(programDir).listen; !source.empty()) {
         m_listener = std::make_unique<BellListener>(source);
         m_log.setListen([this](const BellEntry& rang, WallTime onset) { listenFor(rang, onset); });
@@ -150,6 +152,8 @@ void BellEngine::start(const std::string& startWords, const StartupSteps& given)
     steps.startWeatherCheck = [this] { m_weather.fetchInBackground(); };
     startUp(m_context, m_startupView, m_config, m_programDir, steps);
     m_calendar.apply();
+    // From now on a changed calendar (an import of thousands of days) is read off this thread.
+    m_calendar.readInBackground([](std::function<void()> job) { std::thread(std::move(job)).detach(); });
     m_disk.settle();
     removeOldLogFiles(m_logFiles, m_log, m_clock);
     logMissedBellsAtStart(m_state, m_log, m_clock, today.firstUnwatchedMinute);

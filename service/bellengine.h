@@ -120,6 +120,8 @@ private:
     std::shared_ptr<ForecastTaker> m_forecast;
     WeatherProbe m_weather;
     ClockSyncWatch m_clockSync;
+    // Taken by every writer of the calendar in this program that is not the engine's thread.
+    std::shared_ptr<std::mutex> m_calendarWrites = std::make_shared<std::mutex>();
     HolidayFeedFollower m_feeds;
     std::unique_ptr<BellListener> m_listener;                     // none: no input is listened to
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true); // what a late listening result checks

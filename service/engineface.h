@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,8 @@ struct EngineParts {
     std::filesystem::path programDir;
     CampusNode* campus = nullptr;
     Post post; // runs a task on the engine's thread
+    // Taken around every read-change-write of the calendar off the engine's thread.
+    std::shared_ptr<std::mutex> calendarWrites = std::make_shared<std::mutex>();
 };
 
 // Another face of the engine, made by a layer above this one: started after the engine, told of

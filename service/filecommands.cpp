@@ -31,19 +31,31 @@ std::string nowText() {
     return localTimeText(localTimeAt(std::chrono::system_clock::now()));
 }
 
-// DATE<TAB>BEFORE<TAB>AFTER for each day of the next eight weeks that rings differently.
+void printLeftOut(const HolidayImport& imported) {
+    if (const std::string leftOut = imported.leftOut(); !leftOut.empty())
+        std::fprintf(stderr, "ringvale: left out: %s\n", leftOut.c_str());
+    for (const std::string& aside : imported.leftAside)
+        std::fprintf(stderr, "ringvale: left aside: %s\n", aside.c_str());
+}
+
+// DATE<TAB>BEFORE<TAB>AFTER for each day of the next eight weeks that rings differently, then
+// what the import would do in all (even when none of those days changes).
 void printChanges(const HolidayImport& imported) {
     for (const PlanChange& change : planChanges(imported.before, imported.after, today(), kPreviewDays))
         std::printf("%s\t%s\t%s\n", logDayText(change.day).c_str(), change.before.c_str(),
                     change.after.c_str());
+    std::printf("summary: %s\n", imported.summary().c_str());
+    printLeftOut(imported);
 }
 
+// What was written, by kind.
 void printImported(const HolidayImport& imported) {
-    std::printf("imported %zu\n", imported.entries.size() + imported.makeupDays.size());
-    if (!imported.makeupDays.empty())
-        std::printf("makeup school days %zu\n", imported.makeupDays.size());
-    if (const std::string leftOut = imported.leftOut(); !leftOut.empty())
-        std::fprintf(stderr, "ringvale: left out: %s\n", leftOut.c_str());
+    std::printf("imported %d\n", imported.addedNoBells + imported.addedMakeup);
+    std::printf("days without bells %d\n", imported.addedNoBells);
+    if (imported.addedMakeup > 0)
+        std::printf("makeup school days %d\n", imported.addedMakeup);
+    std::printf("summary: %s\n", imported.summary().c_str());
+    printLeftOut(imported);
 }
 
 int ringsOn(const std::filesystem::path& programDir, const std::string& text) {

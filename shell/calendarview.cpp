@@ -310,15 +310,22 @@ namespace {
 // What an import or a feed brings, and what it left out, as the window says it.
 QString importSummary(const HolidayImport& imported) {
     QString text = QString::fromUtf8("%1 个假日、%2 个调休补课日")
-                       .arg(imported.entries.size())
-                       .arg(imported.makeupDays.size());
+                       .arg(imported.addedNoBells)
+                       .arg(imported.addedMakeup);
     const auto count = [&text](int n, const char* what) {
         if (n > 0)
             text += QString::fromUtf8("，%1 个%2未导入").arg(n).arg(QString::fromUtf8(what));
     };
     count(imported.timedIgnored, "有具体时间的事件");
     count(imported.cancelledIgnored, "已取消的事件");
+    count(imported.tooFrequent, "比每天更频繁重复的全天事件");
+    count(imported.beyondLimit, "超出导入上限的事件");
     count(static_cast<int>(imported.unreadable.size()), "无法读取的事件");
+    if (imported.alreadyThere + imported.unchanged > 0)
+        text += QString::fromUtf8("，%1 个已在校历中").arg(imported.alreadyThere + imported.unchanged);
+    if (!imported.leftAside.empty())
+        text += QString::fromUtf8("，%1 个与您自己设定的日子重叠，保留您的设定")
+                    .arg(static_cast<int>(imported.leftAside.size()));
     return text;
 }
 

@@ -52,7 +52,7 @@ TEST(HolidayFeeds, AFeedIsFollowedReplacingOnlyItsOwnEntriesAndKeptWhenTheServer
     std::vector<std::function<void()>> posted;
     HolidayFeedFollower follower(
         home.path(), fetchHolidayFeed, [&](std::function<void()> task) { posted.push_back(std::move(task)); },
-        log, clock);
+        log, clock, std::make_shared<std::mutex>());
     const auto refresh = [&] {
         posted.clear();
         follower.refreshNow();
@@ -67,8 +67,11 @@ TEST(HolidayFeeds, AFeedIsFollowedReplacingOnlyItsOwnEntriesAndKeptWhenTheServer
     EXPECT_EQ(calendarText(home), "[不打铃]\r\n2027-01-01=校庆\r\n2026-06-01=运动会\r\n"
                                   "[补课]\r\n2026-09-27=国庆节(班)\r\n");
     ASSERT_FALSE(log.entries.empty());
-    EXPECT_NE(log.entries.back().detail.find(": 1 days without bells, 1 makeup school days"),
+    // 元旦 falls on the operator's 校庆: what was written is said, and what was left aside.
+    EXPECT_NE(log.entries.back().detail.find(": 0 days without bells, 1 makeup school days"),
               std::string::npos)
+        << log.entries.back().detail;
+    EXPECT_NE(log.entries.back().detail.find("left aside: 2027-01-01 元旦"), std::string::npos)
         << log.entries.back().detail;
 
     // The server stopped: everything stays, and the log and the feed's record say why.

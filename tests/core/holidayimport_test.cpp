@@ -208,4 +208,102 @@ TEST(DayReport, ADaysBellsInTimeOrderFromTheDaysTimetable) {
     EXPECT_EQ(ringsOnReport(dir.path(), {2027, 3, 2}), "timetable\t春季作息表\n");
 }
 
+std::string allDay(const std::string& start, const std::string& end, const std::string& summary,
+                   const std::string& more = "") {
+    return "BEGIN:VEVENT\r\nUID:" + summary + start + "\r\nDTSTART;VALUE=DATE:" + start +
+           "\r\nDTEND;VALUE=DATE:" + end + "\r\n" + more + "SUMMARY:" + summary + "\r\nEND:VEVENT\r\n";
+}
+
+// Recurrences as calendar programs read them, and bounded whatever a file holds.
+TEST(HolidayImport, RecurrencesAreReadAsCalendarProgramsReadThemAndBounded) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::string> keys;
+        const char* leftOut;
+    };
+    const Case cases[] = {
+        {"a yearly holiday without an end never runs out",
+         calendarOf(allDay("20201001", "20201008", "国庆节", "RRULE:FREQ=YEARLY\r\n")), {"10-01~10-07"}, ""},
+        {"a yearly holiday that starts in a later year is expanded from then",
+         calendarOf(allDay("20280101", "20280102", "元旦", "RRULE:FREQ=YEARLY\r\n")), {"2028-01-01"}, ""},
+        {"a cancelled and a moved occurrence",
+         calendarOf(allDay("20260601", "20260602", "校庆", "RRULE:FREQ=YEARLY;COUNT=3\r\n") +
+                    "BEGIN:VEVENT\r\nUID:校庆20260601\r\nRECURRENCE-ID;VALUE=DATE:20270601\r\n"
+                    "DTSTART;VALUE=DATE:20270601\r\nSTATUS:CANCELLED\r\nSUMMARY:校庆\r\nEND:VEVENT\r\n"
+                    "BEGIN:VEVENT\r\nUID:校庆20260601\r\nRECURRENCE-ID;VALUE=DATE:20280601\r\n"
+                    "DTSTART;VALUE=DATE:20280605\r\nSUMMARY:校庆\r\nEND:VEVENT\r\n"),
+         {"2026-06-01", "2028-06-05"},
+         "1 cancelled event"},
+        {"two calendars in one file",
+         calendarOf(allDay("20270101", "20270102", "元旦")) + calendarOf(allDay("20270501", "20270502", "劳动节")),
+         {"2027-01-01", "2027-05-01"},
+         ""},
+        {"daily without an end: one range to the horizon",
+         calendarOf(allDay("20250101", "20250102", "停课", "RRULE:FREQ=DAILY\r\n")), {"2026-01-01~2028-12-31"}, ""},
+        {"an all-day event every second, and every minute ten million times",
+         calendarOf(allDay("20260101", "20260102", "x", "RRULE:FREQ=SECONDLY\r\n") +
+                    allDay("20260101", "20260102", "y", "RRULE:FREQ=MINUTELY;COUNT=10000000\r\n")),
+         {},
+         "2 all-day events recurring more often than daily"},
+    };
+    for (const Case& c : cases) {
+        const auto started = std::chrono::steady_clock::now();
+        const HolidayImport read = readHolidays(c.text, 2026);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20)) << c.name;
+        EXPECT_EQ(read.error, "") << c.name;
+        std::vector<std::string> keys;
+        for (const CalendarEntry& entry : read.entries)
+            keys.push_back(calendarKeyText(entry.range));
+        std::sort(keys.begin(), keys.end());
+        EXPECT_EQ(keys, c.keys) << c.name;
+        EXPECT_EQ(read.leftOut(), c.leftOut) << c.name;
+    }
+}
+
+TEST(HolidayImport, AYearlyEntryRingsNoBellsYearsOn) {
+    TempDir dir;
+    ASSERT_TRUE(writeFileAtomic(dir.path() / "in.ics",
+                                calendarOf(allDay("20201001", "20201004", "国庆节", "RRULE:FREQ=YEARLY\r\n"))));
+    const HolidayImport imported = importHolidays(dir.path(), dir.path() / "in.ics");
+    ASSERT_EQ(imported.error, "");
+    const int year = logDayOf(localTimeAt(std::chrono::system_clock::now())).year;
+    for (const int later : {2, 5, 10}) {
+        EXPECT_EQ(ringsOnReport(dir.path(), {year + later, 10, 3}), "no-bells\t国庆节\n") << later;
+        EXPECT_EQ(ringsOnReport(dir.path(), {year + later, 10, 4}).rfind("timetable", 0), 0u) << later;
+    }
+}
+
+// What the operator wrote stands: a feed or a file never replaces or silences it, says so, and
+// what it writes is what it counts. An import that adds nothing writes no file.
+TEST(HolidayImport, TheOperatorsEntriesWinAndTheCountsAreWhatWasWritten) {
+    TempDir dir;
+    const std::filesystem::path calendar = dir.path() / std::filesystem::u8path(kCalendarFileName);
+    ASSERT_TRUE(writeFileAtomic(dir.path() / "in.ics",
+                                calendarOf(allDay("20270501", "20270506", "劳动节") +
+                                           allDay("20261010", "20261011", "国庆节(班)") +
+                                           "BEGIN:VEVENT\r\nDTSTART:20270301T090000\r\nSUMMARY:会\r\nEND:VEVENT\r\n")));
+    const HolidayImport none = importHolidays(dir.path(), dir.path() / "none.ics");
+    EXPECT_NE(none.error, "");
+    ASSERT_TRUE(writeFileAtomic(dir.path() / "timed.ics",
+                                calendarOf("BEGIN:VEVENT\r\nDTSTART:20270301T090000\r\nSUMMARY:会\r\nEND:VEVENT\r\n")));
+    const HolidayImport nothing = importHolidays(dir.path(), dir.path() / "timed.ics");
+    EXPECT_EQ(nothing.summary(), "added 0, changed 0, left alone 0, left out 1");
+    EXPECT_FALSE(std::filesystem::exists(calendar)) << "nothing added, no file";
+
+    const std::string mine = gbkFromUtf8("[补课]\r\n2026-10-10=补周五的课\r\n2027-05-02=补周一的课\r\n");
+    ASSERT_TRUE(writeFileAtomic(calendar, mine));
+    const HolidayImport imported = importHolidays(dir.path(), dir.path() / "in.ics");
+    ASSERT_EQ(imported.error, "");
+    EXPECT_EQ(imported.addedNoBells, 2); // 05-01, and 05-03~05-05 around the operator's day
+    EXPECT_EQ(imported.addedMakeup, 0);
+    EXPECT_EQ(imported.leftAside.size(), 2u);
+    EXPECT_EQ(imported.summary(), "added 2, changed 0, left alone 2, left out 1");
+    EXPECT_EQ(readWholeFile(calendar).bytes,
+              mine + gbkFromUtf8("[不打铃]\r\n2027-05-01=劳动节\r\n2027-05-03~2027-05-05=劳动节\r\n"));
+    EXPECT_NE(ringsOnReport(dir.path(), {2026, 10, 10}).find("as\t周五"), std::string::npos);
+    EXPECT_NE(ringsOnReport(dir.path(), {2027, 5, 2}).find("as\t周一"), std::string::npos);
+    EXPECT_EQ(ringsOnReport(dir.path(), {2027, 5, 3}), "no-bells\t劳动节\n");
+}
+
 } // namespace
