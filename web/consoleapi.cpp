@@ -1,12 +1,14 @@
 #include "web/consoleapi.h"
 
 #include "core/codepage.h"
+#include "core/filestore.h"
 #include "core/rulesound.h"
 #include "core/schoolcalendar.h"
 #include "core/timetable.h"
 #include "core/timetext.h"
 #include "media/soundoutputs.h"
 #include "web/consolepages.h"
+#include "web/consolereads.h"
 #include "web/openapi.h"
 
 #include <sodium.h>
@@ -159,8 +161,9 @@ WebResponse jsonResponse(int status, const json& body) {
 }
 
 ConsoleApi::ConsoleApi(std::filesystem::path programDir, ConsoleEngine& engine, Post post, bool https,
-                       ConsoleSessions::Clock clock)
+                       ConsoleSessions::Clock clock, std::shared_ptr<std::mutex> calendarWrites)
     : m_programDir(std::move(programDir)), m_engine(engine), m_post(std::move(post)), m_https(https),
+      m_calendarWrites(calendarWrites ? std::move(calendarWrites) : std::make_shared<std::mutex>()),
       m_sessions(std::move(clock)) {}
 
 bool ConsoleApi::runOnEngine(const std::function<void()>& task) {
@@ -197,6 +200,10 @@ bool ConsoleApi::runOnEngine(const std::function<void()>& task) {
     return true;
 }
 
+WebResponse ConsoleApi::answerOf(const ConsoleAnswer& answer) {
+    return jsonResponse(answer.status, answer.body);
+}
+
 WebResponse ConsoleApi::onEngine(const std::function<ConsoleAnswer()>& call) {
     ConsoleAnswer answer = ConsoleAnswer::error(503, "the engine is busy or stopping; try again");
     if (!runOnEngine([&answer, &call] { answer = call(); }))
@@ -221,14 +228,19 @@ WebResponse ConsoleApi::handle(const WebRequest& request) {
     } else {
         const std::string token = cookieValue(request.cookie, kSessionCookie);
         const auto session = m_sessions.find(token);
-        // The role is read afresh: a user removed or changed on the command line holds no more.
+        // The user is read afresh: a user removed, or whose password or role changed (on the
+        // command line too), holds no more, and the session ends.
         std::optional<WebRole> role;
         if (session)
             for (const WebUser& user : readWebUsers(m_programDir))
-                if (user.name == session->user)
+                if (user.name == session->user && webCredential(user) == session->credential)
                     role = user.role;
-        if (!session || !role) {
+        if (!session) {
             response = jsonResponse(401, {{"error", "log in first"}});
+        } else if (!role) {
+            m_sessions.close(token);
+            response = jsonResponse(401, {{"error", "your account was removed or changed; log in again"},
+                                          {"reason", "account-changed"}});
         } else if (request.method != "GET" && !sameSecret(request.csrf, session->csrf)) {
             response = jsonResponse(403, {{"error", "the X-CSRF-Token header is missing or wrong"}});
         } else if (request.path == "/api/logout") {
@@ -247,8 +259,6 @@ WebResponse ConsoleApi::handle(const WebRequest& request) {
 }
 
 WebResponse ConsoleApi::login(const WebRequest& request) {
-    if (m_sessions.banned(request.address))
-        return jsonResponse(429, {{"error", "too many failed logins from this address; wait a minute"}});
     json body;
     try {
         body = json::parse(request.body);
@@ -259,12 +269,27 @@ WebResponse ConsoleApi::login(const WebRequest& request) {
         !body.contains("password") || !body["password"].is_string())
         return jsonResponse(400, {{"error", "user and password are required"}});
     const std::string user = body["user"].get<std::string>();
-    const auto role = checkWebPassword(readWebUsers(m_programDir), user, body["password"].get<std::string>());
-    if (!role) {
-        m_sessions.failed(request.address);
-        return jsonResponse(401, {{"error", "wrong user name or password"}});
+    // Counted as failed from its start: parallel attempts past the limit are refused before any
+    // password is checked.
+    const auto attempt = m_sessions.beginAttempt(request.address);
+    if (!attempt)
+        return jsonResponse(429, {{"error", "too many failed logins from this address; wait a minute"}});
+    // Each check holds 64 MiB for a fraction of a second: only a few run at once.
+    if (!m_passwordChecks.try_acquire_for(kPasswordCheckWait)) {
+        m_sessions.forgive(request.address, *attempt);
+        return jsonResponse(503, {{"error", "too many logins at once; try again in a moment"}});
     }
-    const auto [token, session] = m_sessions.open(user);
+    const std::vector<WebUser> users = readWebUsers(m_programDir);
+    const auto role = checkWebPassword(users, user, body["password"].get<std::string>());
+    m_passwordChecks.release();
+    if (!role)
+        return jsonResponse(401, {{"error", "wrong user name or password"}});
+    m_sessions.forgive(request.address, *attempt);
+    std::string credential;
+    for (const WebUser& known : users)
+        if (known.name == user)
+            credential = webCredential(known);
+    const auto [token, session] = m_sessions.open(user, credential);
     WebResponse response =
         jsonResponse(200, {{"csrf", session.csrf}, {"role", webRoleName(*role)}, {"user", user}});
     response.headers.emplace_back("Set-Cookie", std::string(kSessionCookie) + "=" + token +
@@ -300,20 +325,27 @@ WebResponse ConsoleApi::api(const WebRequest& request, const std::string& user, 
         }
         if (path == "/api/openapi.json")
             return jsonResponse(200, json::parse(openApiDocument()));
-        if (path == "/api/timetables")
-            return onEngine([this] { return ConsoleAnswer::ok(m_engine.timetables()); });
-        if (std::regex_match(path, match, kTimetable)) {
-            const int index = *number(match[1]);
-            return onEngine([this, index] { return m_engine.timetable(index); });
+        // Files are read here, on this connection's thread, never on the engine's.
+        if (path == "/api/timetables") {
+            int current = 0;
+            if (!runOnEngine([&] { current = m_engine.currentTimetable(); }))
+                return jsonResponse(503, {{"error", "the engine is busy or stopping; try again"}});
+            return jsonResponse(200, timetablesJson(m_programDir, current));
         }
+        if (std::regex_match(path, match, kTimetable))
+            return answerOf(timetableAnswer(m_programDir, *number(match[1])));
         if (path == "/api/log") {
             const auto day = parseCalendarKey(queryValue(request.query, "date"));
             if (!day || day->yearly || !(day->from == day->to))
                 return jsonResponse(400, {{"error", "date: YYYY-MM-DD"}});
-            return onEngine([this, day = day->from] { return m_engine.log(day); });
+            // A day's log may be tens of MiB: one read at a time, however many are asking.
+            std::unique_lock reading(m_logReads, std::defer_lock);
+            if (!reading.try_lock_for(kLogReadWait))
+                return jsonResponse(503, {{"error", "the log is being read for someone else; try again"}});
+            return answerOf(logAnswer(m_programDir, day->from));
         }
         if (path == "/api/calendar")
-            return onEngine([this] { return ConsoleAnswer::ok(m_engine.calendar()); });
+            return jsonResponse(200, calendarJson(m_programDir));
         if (path == "/api/campus")
             return onEngine([this] { return ConsoleAnswer::ok(m_engine.campus()); });
         if (path == "/api/outputs") {
@@ -365,6 +397,8 @@ WebResponse ConsoleApi::api(const WebRequest& request, const std::string& user, 
             return onEngine([this, &user] { return m_engine.stop(user); });
         if (!file(music))
             return jsonResponse(400, {{"error", "file: a music file path is required"}});
+        if (!fileExists(music))
+            return jsonResponse(404, {{"error", "no such music file: " + music}});
         const bool alarm = path == "/api/alarm";
         return onEngine([this, alarm, &music, &user] {
             return alarm ? m_engine.alarm(music, user) : m_engine.play(music, user);
@@ -382,8 +416,12 @@ WebResponse ConsoleApi::api(const WebRequest& request, const std::string& user, 
         if (text("section").empty() || text("key").empty())
             return jsonResponse(400,
                                 {{"error", "section and key are required; value empty removes the entry"}});
-        return onEngine(
-            [&] { return m_engine.editCalendar(text("section"), text("key"), text("value"), user); });
+        std::string said;
+        const ConsoleAnswer edited =
+            editCalendarFile(m_programDir, *m_calendarWrites, text("section"), text("key"), text("value"), said);
+        if (edited.status == 200 && !runOnEngine([&] { m_engine.note(user, said); }))
+            return jsonResponse(503, {{"error", "the engine is busy or stopping; try again"}});
+        return answerOf(edited);
     }
 
     const bool add = method == "POST" && std::regex_match(path, match, kRules);
@@ -400,7 +438,10 @@ WebResponse ConsoleApi::api(const WebRequest& request, const std::string& user, 
             if (!fields)
                 return jsonResponse(400, {{"error", why}});
         }
-        return onEngine([&] { return m_engine.editRule(index, row, fields, user); });
+        ConsoleAnswer edited = ConsoleAnswer::error(503, "the engine is busy or stopping; try again");
+        if (!runOnEngine([&] { edited = m_engine.editRule(index, row, fields, user); }))
+            return jsonResponse(503, {{"error", "the engine is busy or stopping; try again"}});
+        return answerOf(edited.status == 200 ? timetableAnswer(m_programDir, index) : edited);
     }
     return jsonResponse(404, {{"error", "not found"}});
 }

@@ -8,6 +8,9 @@
 #include <atomic>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <semaphore>
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,9 +45,14 @@ public:
     static constexpr std::chrono::seconds kEngineWait{10};
     static constexpr std::size_t kLargestBody = 64 * 1024;
     static constexpr const char* kSessionCookie = "ringvale_session";
+    static constexpr int kParallelPasswordChecks = 2;
+    static constexpr std::chrono::seconds kPasswordCheckWait{3};
+    static constexpr std::chrono::seconds kLogReadWait{10};
 
+    // `calendarWrites`: the lock every writer of the calendar off the engine's thread takes.
     ConsoleApi(std::filesystem::path programDir, ConsoleEngine& engine, Post post, bool https,
-               ConsoleSessions::Clock clock = std::chrono::steady_clock::now);
+               ConsoleSessions::Clock clock = std::chrono::steady_clock::now,
+               std::shared_ptr<std::mutex> calendarWrites = nullptr);
 
     WebResponse handle(const WebRequest& request);
     ConsoleEvents& events() { return m_events; }
@@ -59,14 +67,18 @@ private:
     WebResponse api(const WebRequest& request, const std::string& user, WebRole role);
     // Runs `call` on the engine's thread for its answer.
     WebResponse onEngine(const std::function<ConsoleAnswer()>& call);
+    static WebResponse answerOf(const ConsoleAnswer& answer);
 
     std::filesystem::path m_programDir;
     ConsoleEngine& m_engine;
     Post m_post;
     bool m_https;
+    std::shared_ptr<std::mutex> m_calendarWrites;
+    std::timed_mutex m_logReads;
     std::atomic<bool> m_stopping = false;
     ConsoleSessions m_sessions;
     ConsoleEvents m_events;
+    std::counting_semaphore<kParallelPasswordChecks> m_passwordChecks{kParallelPasswordChecks};
 };
 
 // The JSON of a response body.

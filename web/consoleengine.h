@@ -2,7 +2,8 @@
 
 // What the web console asks of the engine. Every call runs on the engine's own thread (the
 // console's server hands it over and waits), so a command from the console is the same
-// procedure, on the same state, as the same command from the window or the service.
+// procedure, on the same state, as the same command from the window or the service. Each is
+// short: what needs a file read is read by the console on its own threads.
 
 #include "core/belldayfiles.h"
 #include "editing/rulerecord.h"
@@ -27,20 +28,17 @@ class ConsoleEngine {
 public:
     virtual ~ConsoleEngine() = default;
 
-    // running, timetable, playing, next, today, lockdown, campus (see the API document).
+    // running, timetable, playing, next, today, lockdown, campus (see the API document), from
+    // what the engine holds in memory: no file is read.
     virtual nlohmann::json state() = 0;
-    virtual nlohmann::json timetables() = 0;
-    virtual ConsoleAnswer timetable(int index) = 0;
+    // The timetable shown (0 … 16).
+    virtual int currentTimetable() = 0;
     // Adds (no row), modifies (row and fields) or deletes (row, no fields) a rule of timetable
-    // `index` through the rule editor's own procedures.
+    // `index` through the rule editor's own procedures. {"ok": true} or why not.
     virtual ConsoleAnswer editRule(int index, std::optional<int> row, const std::optional<RuleFields>& fields,
                                    const std::string& user) = 0;
-    virtual ConsoleAnswer log(const LogDay& day) = 0;
-    virtual nlohmann::json calendar() = 0;
-    // Sets (or, with an empty value, removes) an entry of the school calendar; `section` is
-    // timetables, noBells or makeupDays.
-    virtual ConsoleAnswer editCalendar(const std::string& section, const std::string& key,
-                                       const std::string& value, const std::string& user) = 0;
+    // Something the user did that the console did itself (a calendar edit): logged as theirs.
+    virtual void note(const std::string& user, const std::string& what) = 0;
     virtual nlohmann::json campus() = 0;
 
     virtual ConsoleAnswer run(bool on, const std::string& user) = 0;

@@ -3,6 +3,9 @@
 #include <arpa/inet.h>
 #include <microhttpd.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -11,6 +14,7 @@ namespace ringvale {
 namespace {
 
 constexpr auto kKeepAlive = std::chrono::seconds(15);
+constexpr int kConsoleNice = 10;
 
 // One open /api/events stream, with the part of an event that did not fit the last buffer.
 struct EventStream {
@@ -61,20 +65,98 @@ std::string header(MHD_Connection* connection, const char* name) {
 
 } // namespace
 
-// A request's body as it arrives, and whether it grew past the limit.
+// A request's body as it arrives, whether it grew past the limit, and whether its path as sent
+// held a control character (which the server's decoding would otherwise cut or keep).
 struct ConsoleServer::Connection {
     std::string body;
     bool tooLarge = false;
+    bool controlInPath = false;
+    bool headersSeen = false;
+};
+
+// One TCP connection, from its accept to its close.
+struct ConsoleServer::Socket {
+    int fd = -1;
+    std::chrono::steady_clock::time_point openedAt;
+};
+
+// What the server's callbacks reach.
+struct ConsoleServer::Callbacks {
+    ConsoleApi& api;
+    ConsoleServer& server;
 };
 
 namespace {
 
+int hexValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// Whether the path of a request line, as sent (before any decoding), holds a control character,
+// raw or escaped: "/index.html%00.png" is no page.
+bool pathHoldsControl(std::string_view uri) {
+    uri = uri.substr(0, uri.find('?'));
+    for (std::size_t i = 0; i < uri.size(); ++i) {
+        auto byte = static_cast<unsigned char>(uri[i]);
+        if (uri[i] == '%' && i + 2 < uri.size() && hexValue(uri[i + 1]) >= 0 && hexValue(uri[i + 2]) >= 0) {
+            byte = static_cast<unsigned char>(hexValue(uri[i + 1]) * 16 + hexValue(uri[i + 2]));
+            i += 2;
+        }
+        if (byte < 0x20 || byte == 0x7F)
+            return true;
+    }
+    return false;
+}
+
+void* requestStarted(void*, const char* uri, MHD_Connection*) {
+    auto* held = new ConsoleServer::Connection;
+    held->controlInPath = pathHoldsControl(uri ? uri : "");
+    return held;
+}
+
+void socketNotified(void* cls, MHD_Connection* connection, void** context, MHD_ConnectionNotificationCode code) {
+    auto& server = *static_cast<ConsoleServer*>(cls);
+    if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+        auto* socket = new ConsoleServer::Socket;
+        const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+        socket->fd = info ? info->connect_fd : -1;
+        socket->openedAt = std::chrono::steady_clock::now();
+        *context = socket;
+        server.socketOpened(socket);
+    } else if (*context) {
+        auto* socket = static_cast<ConsoleServer::Socket*>(*context);
+        server.socketClosed(socket);
+        delete socket;
+        *context = nullptr;
+    }
+}
+
 MHD_Result answer(void* cls, MHD_Connection* connection, const char* url, const char* method, const char*,
                   const char* uploadData, size_t* uploadSize, void** state) {
-    auto& api = *static_cast<ConsoleApi*>(cls);
+    auto& callbacks = *static_cast<ConsoleServer::Callbacks*>(cls);
+    auto& api = callbacks.api;
+    // Each connection has a thread of its own: it yields to the bells' threads whenever both
+    // want a core, however many clients there are and whatever they ask.
+    thread_local bool yielding = false;
+    if (!yielding) {
+        yielding = true;
+        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kConsoleNice);
+    }
     auto* held = static_cast<ConsoleServer::Connection*>(*state);
     if (!held) {
-        *state = new ConsoleServer::Connection;
+        *state = held = new ConsoleServer::Connection;
+    }
+    if (!held->headersSeen) {
+        held->headersSeen = true;
+        const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+        if (info && info->socket_context)
+            callbacks.server.headersArrived(static_cast<ConsoleServer::Socket*>(info->socket_context));
         return MHD_YES;
     }
     if (*uploadSize > 0) {
@@ -105,7 +187,7 @@ MHD_Result answer(void* cls, MHD_Connection* connection, const char* url, const 
     request.address = clientAddress(connection);
     WebResponse response;
     try {
-        response = api.handle(request);
+        response = held->controlInPath ? jsonResponse(404, {{"error", "not found"}}) : api.handle(request);
     } catch (const std::exception& error) {
         // Never the end of the program (and its bells) for one request.
         response = jsonResponse(500, {{"error", std::string("the console failed: ") + error.what()}});
@@ -156,6 +238,39 @@ WebAddress parseWebAddress(const std::string& text) {
 
 ConsoleServer::ConsoleServer(ConsoleApi& api) : m_api(api) {}
 
+void ConsoleServer::socketOpened(Socket* socket) {
+    std::lock_guard lock(m_socketsMutex);
+    m_waitingForHeaders[socket] = true;
+}
+
+void ConsoleServer::socketClosed(Socket* socket) {
+    // The server closes the socket's descriptor only after this returns: the watcher, under the
+    // same lock, never shuts down a descriptor that has been reused.
+    std::lock_guard lock(m_socketsMutex);
+    m_waitingForHeaders.erase(socket);
+}
+
+void ConsoleServer::headersArrived(Socket* socket) {
+    std::lock_guard lock(m_socketsMutex);
+    const auto found = m_waitingForHeaders.find(socket);
+    if (found != m_waitingForHeaders.end())
+        found->second = false;
+}
+
+void ConsoleServer::watchHeaderDeadlines() {
+    std::unique_lock lock(m_socketsMutex);
+    while (m_watching) {
+        m_watchWake.wait_for(lock, std::chrono::milliseconds(500));
+        const auto now = std::chrono::steady_clock::now();
+        for (auto& [socket, waiting] : m_waitingForHeaders) {
+            if (waiting && now - socket->openedAt > kHeaderDeadline && socket->fd >= 0) {
+                ::shutdown(socket->fd, SHUT_RDWR); // its thread sees the end and closes it
+                waiting = false;
+            }
+        }
+    }
+}
+
 ConsoleServer::~ConsoleServer() {
     stop();
 }
@@ -191,19 +306,28 @@ std::string ConsoleServer::start(const WebAddress& address, const std::string& c
     const bool tls = !certPem.empty() && !keyPem.empty();
     if (tls)
         flags |= MHD_USE_TLS;
-    if (tls) {
-        m_daemon =
-            MHD_start_daemon(flags, static_cast<uint16_t>(address.port), nullptr, nullptr, &answer, &m_api,
-                             MHD_OPTION_SOCK_ADDR, &storage, MHD_OPTION_NOTIFY_COMPLETED, &completed, nullptr,
-                             MHD_OPTION_CONNECTION_LIMIT, kConnectionLimit, MHD_OPTION_CONNECTION_TIMEOUT,
-                             60u, MHD_OPTION_HTTPS_MEM_CERT, certPem.c_str(), MHD_OPTION_HTTPS_MEM_KEY,
-                             keyPem.c_str(), MHD_OPTION_END);
-    } else {
-        m_daemon = MHD_start_daemon(flags, static_cast<uint16_t>(address.port), nullptr, nullptr, &answer,
-                                    &m_api, MHD_OPTION_SOCK_ADDR, &storage, MHD_OPTION_NOTIFY_COMPLETED,
-                                    &completed, nullptr, MHD_OPTION_CONNECTION_LIMIT, kConnectionLimit,
-                                    MHD_OPTION_CONNECTION_TIMEOUT, 60u, MHD_OPTION_END);
+    m_callbacks = std::make_unique<Callbacks>(Callbacks{m_api, *this});
+    MHD_OptionItem options[] = {
+        {MHD_OPTION_SOCK_ADDR, 0, &storage},
+        {MHD_OPTION_NOTIFY_COMPLETED, reinterpret_cast<intptr_t>(&completed), nullptr},
+        {MHD_OPTION_URI_LOG_CALLBACK, reinterpret_cast<intptr_t>(&requestStarted), nullptr},
+        {MHD_OPTION_NOTIFY_CONNECTION, reinterpret_cast<intptr_t>(&socketNotified), this},
+        {MHD_OPTION_CONNECTION_LIMIT, kConnectionLimit, nullptr},
+        {MHD_OPTION_PER_IP_CONNECTION_LIMIT, kConnectionsPerAddress, nullptr},
+        {MHD_OPTION_CONNECTION_TIMEOUT, kIdleSeconds, nullptr},
+        {tls ? MHD_OPTION_HTTPS_MEM_CERT : MHD_OPTION_END, 0, const_cast<char*>(certPem.c_str())},
+        {tls ? MHD_OPTION_HTTPS_MEM_KEY : MHD_OPTION_END, 0, const_cast<char*>(keyPem.c_str())},
+        {MHD_OPTION_END, 0, nullptr},
+    };
+    {
+        std::lock_guard lock(m_socketsMutex);
+        m_watching = true;
     }
+    m_watcher = std::thread([this] { watchHeaderDeadlines(); });
+    m_daemon = MHD_start_daemon(flags, static_cast<uint16_t>(address.port), nullptr, nullptr, &answer,
+                                m_callbacks.get(), MHD_OPTION_ARRAY, options, MHD_OPTION_END);
+    if (!m_daemon)
+        stopWatching();
     if (!m_daemon)
         return "the console could not listen on " + (address.host.empty() ? std::string("*") : address.host) +
                ":" + std::to_string(address.port) +
@@ -213,6 +337,16 @@ std::string ConsoleServer::start(const WebAddress& address, const std::string& c
     return {};
 }
 
+void ConsoleServer::stopWatching() {
+    {
+        std::lock_guard lock(m_socketsMutex);
+        m_watching = false;
+    }
+    m_watchWake.notify_all();
+    if (m_watcher.joinable())
+        m_watcher.join();
+}
+
 void ConsoleServer::stop() {
     if (!m_daemon)
         return;
@@ -220,6 +354,7 @@ void ConsoleServer::stop() {
     m_api.events().closeAll();
     MHD_stop_daemon(m_daemon);
     m_daemon = nullptr;
+    stopWatching();
 }
 
 } // namespace ringvale

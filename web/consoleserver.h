@@ -2,8 +2,12 @@
 
 #include "web/consoleapi.h"
 
+#include <condition_variable>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 struct MHD_Daemon;
 
@@ -23,6 +27,13 @@ WebAddress parseWebAddress(const std::string& text);
 class ConsoleServer {
 public:
     static constexpr unsigned kConnectionLimit = 512;
+    // One address cannot hold more than this many connections, so strangers from one machine
+    // cannot take every slot from the school's own users.
+    static constexpr unsigned kConnectionsPerAddress = 64;
+    // A connection's first request must have sent its headers within this time, however slowly
+    // it trickles them; after a request the connection may stay idle this long.
+    static constexpr std::chrono::seconds kHeaderDeadline{5};
+    static constexpr unsigned kIdleSeconds = 30;
 
     explicit ConsoleServer(ConsoleApi& api);
     ~ConsoleServer();
@@ -38,11 +49,28 @@ public:
     bool running() const { return m_daemon != nullptr; }
 
     struct Connection;
+    struct Socket;
+    struct Callbacks;
+
+    // Called by the server's callbacks.
+    void socketOpened(Socket* socket);
+    void socketClosed(Socket* socket);
+    void headersArrived(Socket* socket);
 
 private:
+    // Cuts the connections whose headers did not arrive within kHeaderDeadline.
+    void watchHeaderDeadlines();
+    void stopWatching();
+
     ConsoleApi& m_api;
+    std::unique_ptr<Callbacks> m_callbacks;
     MHD_Daemon* m_daemon = nullptr;
     int m_port = 0;
+    std::mutex m_socketsMutex;
+    std::condition_variable m_watchWake;
+    std::map<Socket*, bool> m_waitingForHeaders; // every open socket; true until its headers came
+    bool m_watching = false;
+    std::thread m_watcher;
 };
 
 } // namespace ringvale

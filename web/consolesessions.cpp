@@ -17,9 +17,10 @@ std::string randomToken() {
     return hex.data();
 }
 
-std::pair<std::string, ConsoleSessions::Session> ConsoleSessions::open(const std::string& user) {
+std::pair<std::string, ConsoleSessions::Session> ConsoleSessions::open(const std::string& user,
+                                                                      const std::string& credential) {
     std::string token = randomToken();
-    Session session{user, randomToken()};
+    Session session{user, randomToken(), credential};
     std::lock_guard lock(m_mutex);
     const auto now = m_clock();
     std::erase_if(m_sessions, [now](const auto& held) { return now - held.second.lastUsed > kIdleLimit; });
@@ -55,6 +56,10 @@ void ConsoleSessions::closeUser(const std::string& user) {
 
 bool ConsoleSessions::banned(const std::string& address) {
     std::lock_guard lock(m_mutex);
+    return bannedLocked(address);
+}
+
+bool ConsoleSessions::bannedLocked(const std::string& address) {
     const auto found = m_failures.find(address);
     if (found == m_failures.end())
         return false;
@@ -69,6 +74,27 @@ bool ConsoleSessions::banned(const std::string& address) {
 void ConsoleSessions::failed(const std::string& address) {
     std::lock_guard lock(m_mutex);
     m_failures[address].push_back(m_clock());
+}
+
+std::optional<ConsoleSessions::Attempt> ConsoleSessions::beginAttempt(const std::string& address) {
+    std::lock_guard lock(m_mutex);
+    if (bannedLocked(address))
+        return std::nullopt;
+    const Attempt at = m_clock();
+    m_failures[address].push_back(at);
+    return at;
+}
+
+void ConsoleSessions::forgive(const std::string& address, Attempt attempt) {
+    std::lock_guard lock(m_mutex);
+    const auto found = m_failures.find(address);
+    if (found == m_failures.end())
+        return;
+    const auto counted = std::find(found->second.begin(), found->second.end(), attempt);
+    if (counted != found->second.end())
+        found->second.erase(counted);
+    if (found->second.empty())
+        m_failures.erase(found);
 }
 
 } // namespace ringvale

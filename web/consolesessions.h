@@ -24,9 +24,12 @@ public:
     struct Session {
         std::string user;
         std::string csrf;
+        // The user's role and password hash when the session opened: a session whose user no
+        // longer has both (password or role changed, user removed) ends.
+        std::string credential;
     };
     // A new session for the user: its token (the cookie's value) and CSRF token.
-    std::pair<std::string, Session> open(const std::string& user);
+    std::pair<std::string, Session> open(const std::string& user, const std::string& credential = {});
     // The session of a token, when it is one and has not been idle too long.
     std::optional<Session> find(const std::string& token);
     void close(const std::string& token);
@@ -37,7 +40,16 @@ public:
     bool banned(const std::string& address);
     void failed(const std::string& address);
 
+    // A login attempt about to check a password counts as failed from its start, so that
+    // attempts made in parallel cannot all be checked before the first failure is counted.
+    // Nullopt when the address is held back; otherwise the attempt, to forgive when it succeeds.
+    using Attempt = std::chrono::steady_clock::time_point;
+    std::optional<Attempt> beginAttempt(const std::string& address);
+    void forgive(const std::string& address, Attempt attempt);
+
 private:
+    bool bannedLocked(const std::string& address);
+
     struct Held {
         Session session;
         std::chrono::steady_clock::time_point lastUsed;

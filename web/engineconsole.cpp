@@ -19,6 +19,7 @@
 #include "editing/timetablecommands.h"
 #include "media/playcommands.h"
 #include "service/headlessviews.h"
+#include "web/consolereads.h"
 
 #include <map>
 
@@ -28,7 +29,6 @@ namespace {
 
 using nlohmann::json;
 
-constexpr std::size_t kLogEntriesShown = 5000; // the newest of a day, for a page
 
 std::string who(const std::string& user) {
     return "web " + user;
@@ -38,13 +38,6 @@ std::string timeText(const LocalTime& time) {
     char text[16];
     std::snprintf(text, sizeof text, "%02d:%02d:%02d", time.hour, time.minute, time.second);
     return text;
-}
-
-json entryJson(const BellEntry& entry) {
-    return {{"time", timeText(entry.at)}, {"event", std::string(bellEventName(entry.event))},
-            {"due", entry.due},           {"timetable", entry.timetable},
-            {"row", entry.row},           {"file", entry.file},
-            {"detail", entry.detail}};
 }
 
 // What the editor's dialogs would have said, kept for the answer instead (GBK).
@@ -73,27 +66,10 @@ private:
     RuleFields m_fields;
 };
 
-json ruleJson(const PlayRule& rule, std::size_t row) {
-    json days = json::array();
-    for (const std::int32_t day : rule.days)
-        days.push_back(day == 1);
-    json times = json::array();
-    for (const std::string& time : rule.times)
-        times.push_back(utf8FromGbk(time));
-    return {{"row", row},
-            {"file", utf8FromGbk(rule.musicPath)},
-            {"count", rule.playCount},
-            {"days", days},
-            {"times", times},
-            {"rainGated", rule.rainGated},
-            {"outputs", rule.sound.outputs},
-            {"gainDb", rule.sound.gainDb}};
-}
-
 } // namespace
 
 EngineConsole::EngineConsole(EngineParts parts)
-    : m_parts(std::move(parts)), m_logFiles(m_parts.programDir),
+    : m_parts(std::move(parts)), m_outcomes(m_parts.programDir),
       m_programDirGbk(fromFileName(m_parts.programDir)) {}
 
 int EngineConsole::currentIndex() const {
@@ -109,12 +85,13 @@ void EngineConsole::stateChanged() {
 }
 
 void EngineConsole::entryRecorded(const BellEntry& entry) {
+    m_outcomes.recorded(entry);
     if (entry.event == BellEvent::Rang || entry.event == BellEvent::Played)
         m_playing = entry;
     else if (entry.event == BellEvent::Stopped)
         m_playing.reset();
     if (m_events)
-        m_events->publish("entry", entryJson(entry).dump(-1, ' ', false, json::error_handler_t::replace));
+        m_events->publish("entry", logEntryJson(entry).dump(-1, ' ', false, json::error_handler_t::replace));
 }
 
 json EngineConsole::state() {
@@ -127,26 +104,23 @@ json EngineConsole::state() {
             next = {{"time", bell->time}, {"file", utf8FromGbk(displayName(bell->musicPath))}};
 
     // Today's bells in time order, each with what the log says became of it.
-    std::map<std::pair<std::string, std::string>, std::string> outcome; // (due, file) -> event
     const LogDay today = logDayOf(now);
-    m_logFiles.visitDay(today, [&outcome](BellEntry&& entry) {
-        if (!entry.due.empty() && entry.event != BellEvent::System)
-            outcome[{entry.due, entry.file}] = std::string(bellEventName(entry.event));
-    });
     std::vector<std::pair<std::string, json>> bells;
     const auto day = static_cast<std::size_t>(weekday - 1);
-    for (const PlayRule& rule : state.rules) {
-        if (rule.musicPath.empty() || day >= rule.days.size() || rule.days[day] != 1)
-            continue;
-        for (const std::string& slot : rule.times) {
-            if (slot.empty())
+    m_outcomes.use(today, [&](const DayOutcomes::Outcomes& outcome) {
+        for (const PlayRule& rule : state.rules) {
+            if (rule.musicPath.empty() || day >= rule.days.size() || rule.days[day] != 1)
                 continue;
-            json bell = {{"time", slot}, {"file", utf8FromGbk(displayName(rule.musicPath))}};
-            if (const auto found = outcome.find({slot, utf8FromGbk(rule.musicPath)}); found != outcome.end())
-                bell["event"] = found->second;
-            bells.emplace_back(slot, std::move(bell));
+            for (const std::string& slot : rule.times) {
+                if (slot.empty())
+                    continue;
+                json bell = {{"time", slot}, {"file", utf8FromGbk(displayName(rule.musicPath))}};
+                if (const auto found = outcome.find({slot, utf8FromGbk(rule.musicPath)}); found != outcome.end())
+                    bell["event"] = found->second;
+                bells.emplace_back(slot, std::move(bell));
+            }
         }
-    }
+    });
     std::stable_sort(bells.begin(), bells.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     json bellList = json::array();
@@ -172,35 +146,6 @@ json EngineConsole::state() {
             {"bells", bellList},
             {"lockdown", {{"on", state.lockdown}, {"setBy", state.lockdownSetBy}}},
             {"campus", campus}};
-}
-
-json EngineConsole::timetables() {
-    json list = json::array();
-    for (int index = 0; index < kTimetableCount; ++index) {
-        const ParsedTimetable parsed =
-            parseTimetable(readTimetableFile(timetablePath(m_programDirGbk, index)).file.bytes);
-        list.push_back({{"index", index},
-                        {"name", utf8FromGbk(timetableName(index))},
-                        {"rules", parsed.shownElements.size()}});
-    }
-    return {{"current", currentIndex()}, {"timetables", list}};
-}
-
-ConsoleAnswer EngineConsole::timetable(int index) {
-    if (index < 0 || index >= kTimetableCount)
-        return ConsoleAnswer::error(404, "a timetable is numbered 0 to 16");
-    const std::string path = timetablePath(m_programDirGbk, index);
-    const TimetableFileRead read = readTimetableFile(path);
-    if (read.file.status == FileRead::Status::Unreadable)
-        return ConsoleAnswer::error(500, "the timetable file cannot be read");
-    ParsedTimetable parsed = parseTimetable(read.file.bytes);
-    markRainGated(parsed.rules, readRainGates(path));
-    applyRuleSounds(parsed.rules, readRuleSounds(path));
-    json rules = json::array();
-    for (const std::size_t element : parsed.shownElements)
-        rules.push_back(ruleJson(parsed.rules[element], element));
-    return ConsoleAnswer::ok(
-        {{"index", index}, {"name", utf8FromGbk(timetableName(index))}, {"rules", rules}});
 }
 
 ConsoleAnswer EngineConsole::editRule(int index, std::optional<int> row,
@@ -248,60 +193,12 @@ ConsoleAnswer EngineConsole::editRule(int index, std::optional<int> row,
     m_parts.bells.log.record(
         systemEntry(who(user) + ": " + what + " in " + utf8FromGbk(timetableName(index))));
     stateChanged();
-    return timetable(index);
+    return ConsoleAnswer::ok();
 }
 
-ConsoleAnswer EngineConsole::log(const LogDay& day) {
-    std::vector<json> entries;
-    m_logFiles.visitDay(day, [&entries](BellEntry&& entry) {
-        entries.push_back(entryJson(entry));
-        if (entries.size() > 2 * kLogEntriesShown)
-            entries.erase(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(kLogEntriesShown));
-    });
-    if (entries.size() > kLogEntriesShown)
-        entries.erase(entries.begin(), entries.end() - static_cast<std::ptrdiff_t>(kLogEntriesShown));
-    return ConsoleAnswer::ok({{"date", logDayText(day)}, {"entries", entries}});
-}
-
-json EngineConsole::calendar() {
-    const CalendarFile file = readCalendarFile(m_parts.programDir);
-    const auto entries = [](const std::vector<CalendarEntry>& list) {
-        json out = json::array();
-        for (const CalendarEntry& entry : list)
-            out.push_back({{"key", calendarKeyText(entry.range)}, {"value", utf8FromGbk(entry.value)}});
-        return out;
-    };
-    json feeds = json::array();
-    for (const HolidayFeed& feed : readFeeds(m_parts.programDir))
-        feeds.push_back(
-            {{"address", feedLabel(feed.url)}, {"fetched", feed.fetched}, {"problem", feed.problem}});
-    return {{"timetables", entries(file.calendar.timetables)},
-            {"noBells", entries(file.calendar.noBells)},
-            {"makeupDays", entries(file.calendar.makeupDays)},
-            {"feeds", feeds},
-            {"problem", file.problem}};
-}
-
-ConsoleAnswer EngineConsole::editCalendar(const std::string& section, const std::string& key,
-                                          const std::string& value, const std::string& user) {
-    const std::optional<CalendarSection> which =
-        section == "timetables"   ? std::optional(CalendarSection::Timetables)
-        : section == "noBells"    ? std::optional(CalendarSection::NoBells)
-        : section == "makeupDays" ? std::optional(CalendarSection::Makeup)
-                                  : std::nullopt;
-    if (!which)
-        return ConsoleAnswer::error(400, "section: timetables, noBells or makeupDays");
-    const CalendarEdit edit = ringvale::editCalendar(m_parts.programDir, *which, key, gbkFromUtf8(value));
-    if (!edit.refused.empty())
-        return ConsoleAnswer::error(400, edit.refused);
-    if (!writeFileAtomic(calendarFilePath(m_parts.programDir), edit.text))
-        return ConsoleAnswer::error(500, "校历文件无法写入。");
-    // The calendar follower applies it before the next tick rings.
-    m_parts.bells.log.record(systemEntry(who(user) + ": calendar [" +
-                                         utf8FromGbk(calendarSectionName(*which)) + "] " + edit.key +
-                                         (value.empty() ? " removed" : "=" + value)));
+void EngineConsole::note(const std::string& user, const std::string& what) {
+    m_parts.bells.log.record(systemEntry(who(user) + ": " + what));
     stateChanged();
-    return ConsoleAnswer::ok(calendar());
 }
 
 json EngineConsole::campus() {
@@ -336,8 +233,6 @@ ConsoleAnswer EngineConsole::run(bool on, const std::string& user) {
 }
 
 ConsoleAnswer EngineConsole::play(const std::string& file, const std::string& user) {
-    if (!fileExists(file))
-        return ConsoleAnswer::error(404, "no such music file: " + file);
     playFileNow(m_parts.commands, gbkFromUtf8(file), 1, who(user) + ": play now");
     stateChanged();
     return ConsoleAnswer::ok();
@@ -350,8 +245,6 @@ ConsoleAnswer EngineConsole::stop(const std::string& user) {
 }
 
 ConsoleAnswer EngineConsole::alarm(const std::string& file, const std::string& user) {
-    if (!fileExists(file))
-        return ConsoleAnswer::error(404, "no such music file: " + file);
     if (m_parts.campus && m_parts.campus->role() == CampusRole::Office) {
         m_parts.bells.log.record(systemEntry(who(user) + ": alarm in every building: " + file));
         m_parts.campus->soundAlarm(gbkFromUtf8(file));

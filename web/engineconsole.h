@@ -7,6 +7,7 @@
 #include "service/engineface.h"
 #include "web/consoleengine.h"
 #include "web/consoleevents.h"
+#include "web/dayoutcomes.h"
 
 #include <filesystem>
 #include <functional>
@@ -26,15 +27,14 @@ public:
     void setEvents(ConsoleEvents* events) { m_events = events; }
 
     nlohmann::json state() override;
-    nlohmann::json timetables() override;
-    ConsoleAnswer timetable(int index) override;
+    int currentTimetable() override { return currentIndex(); }
     ConsoleAnswer editRule(int index, std::optional<int> row, const std::optional<RuleFields>& fields,
                            const std::string& user) override;
-    ConsoleAnswer log(const LogDay& day) override;
-    nlohmann::json calendar() override;
-    ConsoleAnswer editCalendar(const std::string& section, const std::string& key, const std::string& value,
-                               const std::string& user) override;
+    void note(const std::string& user, const std::string& what) override;
     nlohmann::json campus() override;
+
+    const EngineParts& parts() const { return m_parts; }
+    DayOutcomes& outcomes() { return m_outcomes; }
     ConsoleAnswer run(bool on, const std::string& user) override;
     ConsoleAnswer play(const std::string& file, const std::string& user) override;
     ConsoleAnswer stop(const std::string& user) override;
@@ -46,7 +46,7 @@ private:
     void stateChanged();
 
     EngineParts m_parts;
-    BellDayFiles m_logFiles;
+    DayOutcomes m_outcomes;
     std::string m_programDirGbk;
     ConsoleEvents* m_events = nullptr;
     std::optional<BellEntry> m_playing; // the last bell or play, until a stop

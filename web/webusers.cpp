@@ -53,6 +53,10 @@ const char* webRoleName(WebRole role) {
     return "viewer";
 }
 
+std::string webCredential(const WebUser& user) {
+    return std::string(webRoleName(user.role)) + " " + user.hash;
+}
+
 std::filesystem::path webUsersPath(const std::filesystem::path& programDir) {
     return programDir / std::filesystem::u8path(kWebUsersFileName);
 }

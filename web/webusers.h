@@ -28,6 +28,10 @@ struct WebUser {
     std::string hash;
 };
 
+// What a session holds of its user: the role and the password hash. A session whose user's
+// credential differs (password or role changed) ends.
+std::string webCredential(const WebUser& user);
+
 std::filesystem::path webUsersPath(const std::filesystem::path& programDir);
 std::vector<WebUser> readWebUsers(const std::filesystem::path& programDir);
 

@@ -17,8 +17,7 @@ using namespace ringvale;
 class TakingEngine final : public ConsoleEngine {
 public:
     nlohmann::json state() override { return nlohmann::json::object(); }
-    nlohmann::json timetables() override { return nlohmann::json::object(); }
-    ConsoleAnswer timetable(int) override { return ConsoleAnswer::ok(); }
+    int currentTimetable() override { return 0; }
     ConsoleAnswer editRule(int index, std::optional<int>, const std::optional<RuleFields>& fields,
                            const std::string&) override {
         if (index < 0 || index > 99 ||
@@ -26,13 +25,9 @@ public:
             std::abort();
         return ConsoleAnswer::ok();
     }
-    ConsoleAnswer log(const LogDay&) override { return ConsoleAnswer::ok(); }
-    nlohmann::json calendar() override { return nlohmann::json::object(); }
-    ConsoleAnswer editCalendar(const std::string& section, const std::string& key, const std::string&,
-                               const std::string&) override {
-        if (section.empty() || key.empty())
+    void note(const std::string&, const std::string& what) override {
+        if (what.empty())
             std::abort();
-        return ConsoleAnswer::ok();
     }
     nlohmann::json campus() override { return nlohmann::json::object(); }
     ConsoleAnswer run(bool, const std::string&) override { return ConsoleAnswer::ok(); }

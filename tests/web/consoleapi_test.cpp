@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using namespace ringvale;
 using namespace ringvale::testing;
 using nlohmann::json;
@@ -169,6 +171,73 @@ TEST(ConsoleApi, FiveFailedLoginsAMinuteHoldTheAddressBack) {
     EXPECT_EQ(login(kPassword, "10.0.0.10"), 200) << "another address is not held back";
     console.steady += ConsoleSessions::kFailureWindow;
     EXPECT_EQ(login(kPassword, "10.0.0.9"), 200);
+}
+
+// Parallel wrong logins from one address: failures count from the start of each check, so
+// attempts past the limit are refused before any password is checked.
+TEST(ConsoleApi, ParallelWrongLoginsPastTheLimitAreRefusedUnchecked) {
+    Console console;
+    std::vector<int> statuses(24);
+    std::vector<std::thread> logins;
+    for (std::size_t i = 0; i < statuses.size(); ++i)
+        logins.emplace_back([&, i] {
+            statuses[i] = console.api
+                              .handle({"POST",
+                                       "/api/login",
+                                       {},
+                                       json{{"user", "op"}, {"password", "wrong password!"}}.dump(),
+                                       {},
+                                       {},
+                                       "10.0.0.9"})
+                              .status;
+        });
+    for (std::thread& login : logins)
+        login.join();
+    EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 401), ConsoleSessions::kFailuresAllowed);
+    EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 429),
+              static_cast<long>(statuses.size()) - ConsoleSessions::kFailuresAllowed);
+}
+
+// A session ends when its user's password or role changes, or the user is removed.
+TEST(ConsoleApi, AChangedPasswordOrRoleEndsTheUsersSessions) {
+    const std::vector<std::function<std::string(const std::filesystem::path&)>> changes = {
+        [](const auto& home) { return setWebUser(home, "op", WebRole::Operator, "a new password!"); },
+        [](const auto& home) { return setWebUser(home, "op", WebRole::Viewer, kPassword); },
+        [](const auto& home) { return removeWebUser(home, "op"); },
+    };
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        Console console;
+        ASSERT_EQ(console.request("POST", "/api/stop", "", "op").status, 200);
+        ASSERT_EQ(changes[i](console.home.path()), "");
+        const WebResponse after = console.request("POST", "/api/stop", "", "op");
+        EXPECT_EQ(after.status, 401) << i;
+        EXPECT_EQ(json::parse(after.body)["reason"], "account-changed") << i;
+    }
+}
+
+// What is read from files (the log, the timetables, the calendar) is read on the asking
+// connection's thread: the engine is never handed a file to read.
+TEST(ConsoleApi, ReadsNeverRunOnTheEnginesThread) {
+    Console console;
+    int engineTasks = 0;
+    ConsoleApi api{console.home.path(), console.engine,
+                   [&](std::function<void()> task) {
+                       ++engineTasks;
+                       task();
+                   },
+                   false};
+    const WebResponse login = api.handle({"POST", "/api/login", {}, json{{"user", "viewer"}, {"password", kPassword}}.dump(),
+                                          {}, {}, "127.0.0.1"});
+    ASSERT_EQ(login.status, 200);
+    std::string cookie;
+    for (const auto& [name, value] : login.headers)
+        if (name == "Set-Cookie")
+            cookie = value.substr(0, value.find(';'));
+    for (const char* path : {"/api/log", "/api/timetables/3", "/api/calendar"}) {
+        WebRequest request{"GET", path, "date=2026-01-05", {}, cookie, {}, "127.0.0.1"};
+        EXPECT_EQ(api.handle(request).status, 200) << path;
+    }
+    EXPECT_EQ(engineTasks, 0);
 }
 
 // The console's edits leave the timetable file exactly as the window's editor leaves it.

@@ -7,10 +7,17 @@
 #include "web/engineconsole.h"
 #include "web/webusers.h"
 
+#include <arpa/inet.h>
 #include <curl/curl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -115,6 +122,74 @@ TEST(ConsoleServer, LogsInCommandsAndStreamsEvents) {
     server.stop(); // ends the open stream: the listener returns
     listener.join();
     EXPECT_EQ(api.events().streams(), 0u);
+}
+
+// A socket to the server from `source` (another loopback address stands for another machine);
+// -1 when it could not connect.
+int connectFrom(const char* source, int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in from{}, to{};
+    from.sin_family = to.sin_family = AF_INET;
+    inet_pton(AF_INET, source, &from.sin_addr);
+    inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+    to.sin_port = htons(static_cast<uint16_t>(port));
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
+        ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Whether the server has closed the socket (a read sees its end or a reset).
+bool closedByServer(int fd) {
+    char byte;
+    const ssize_t got = ::recv(fd, &byte, 1, MSG_DONTWAIT);
+    return got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+}
+
+// Strangers holding connections, slowly or not at all, cannot keep the school's users out; a
+// path with a control character is no page.
+TEST(ConsoleServer, SlowAndManyConnectionsCannotHoldTheConsole) {
+    TempDir home;
+    FakeSchedule schedule;
+    FakeClock clock;
+    EngineConsole engine({schedule.context, schedule.context, clock, home.path(), nullptr, {}});
+    ConsoleApi api(home.path(), engine, [](std::function<void()> task) { task(); }, false);
+    ConsoleServer server(api);
+    ASSERT_EQ(server.start({"127.0.0.1", 0, {}}), "");
+    const std::string base = "http://127.0.0.1:" + std::to_string(server.port());
+
+    EXPECT_EQ(send(base + "/index.html", "GET", "", {}).status, 200);
+    for (const char* path : {"/index.html%00.png", "/%0a", "/app.js%7f", "/api/state%00"})
+        EXPECT_EQ(send(base + path, "GET", "", {}).status, 404) << path;
+
+    // One address fills its share; the next connection from it is closed at once.
+    std::vector<int> held;
+    for (unsigned i = 0; i < ConsoleServer::kConnectionsPerAddress; ++i)
+        held.push_back(connectFrom("127.0.0.2", server.port()));
+    ASSERT_TRUE(std::none_of(held.begin(), held.end(), [](int fd) { return fd < 0; }));
+    const int beyond = connectFrom("127.0.0.2", server.port());
+    EXPECT_TRUE(waitFor([&] { return closedByServer(beyond); }));
+    EXPECT_EQ(send(base + "/index.html", "GET", "", {}).status, 200) << "another address still gets in";
+
+    // A request that trickles in is cut when its headers do not come in time.
+    const int slow = connectFrom("127.0.0.3", server.port());
+    ASSERT_GE(slow, 0);
+    const char* request = "GET / HTTP/1.1\r\nHost: x\r\nX-Slow: ";
+    ASSERT_GT(::send(slow, request, std::strlen(request), MSG_NOSIGNAL), 0);
+    EXPECT_TRUE(waitFor(
+        [&] {
+            ::send(slow, "a", 1, MSG_NOSIGNAL);
+            return closedByServer(slow);
+        },
+        std::chrono::seconds(60)));
+    // The silent ones were cut too, and their address may connect again.
+    EXPECT_TRUE(waitFor([&] { return closedByServer(held.front()); }, std::chrono::seconds(60)));
+    for (const int fd : held)
+        ::close(fd);
+    ::close(beyond);
+    ::close(slow);
 }
 
 } // namespace

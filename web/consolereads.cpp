@@ -1,0 +1,137 @@
+#include "web/consolereads.h"
+
+#include "core/calendarfile.h"
+#include "core/codepage.h"
+#include "core/filestore.h"
+#include "core/holidayfeeds.h"
+#include "core/raingate.h"
+#include "core/rulesound.h"
+#include "core/timetable.h"
+#include "core/timetableloader.h"
+
+#include <cstdio>
+#include <deque>
+
+namespace ringvale {
+
+namespace {
+
+using nlohmann::json;
+
+std::string timeText(const LocalTime& time) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", time.hour, time.minute, time.second);
+    return text;
+}
+
+json ruleJson(const PlayRule& rule, std::size_t row) {
+    json days = json::array();
+    for (const std::int32_t day : rule.days)
+        days.push_back(day == 1);
+    json times = json::array();
+    for (const std::string& time : rule.times)
+        times.push_back(utf8FromGbk(time));
+    return {{"row", row},
+            {"file", utf8FromGbk(rule.musicPath)},
+            {"count", rule.playCount},
+            {"days", days},
+            {"times", times},
+            {"rainGated", rule.rainGated},
+            {"outputs", rule.sound.outputs},
+            {"gainDb", rule.sound.gainDb}};
+}
+
+} // namespace
+
+json logEntryJson(const BellEntry& entry) {
+    return {{"time", timeText(entry.at)}, {"event", std::string(bellEventName(entry.event))},
+            {"due", entry.due},           {"timetable", entry.timetable},
+            {"row", entry.row},           {"file", entry.file},
+            {"detail", entry.detail}};
+}
+
+json timetablesJson(const std::filesystem::path& programDir, int current) {
+    const std::string dir = fromFileName(programDir);
+    json list = json::array();
+    for (int index = 0; index < kTimetableCount; ++index) {
+        const ParsedTimetable parsed = parseTimetable(readTimetableFile(timetablePath(dir, index)).file.bytes);
+        list.push_back({{"index", index},
+                        {"name", utf8FromGbk(timetableName(index))},
+                        {"rules", parsed.shownElements.size()}});
+    }
+    return {{"current", current}, {"timetables", list}};
+}
+
+ConsoleAnswer timetableAnswer(const std::filesystem::path& programDir, int index) {
+    if (index < 0 || index >= kTimetableCount)
+        return ConsoleAnswer::error(404, "a timetable is numbered 0 to 16");
+    const std::string path = timetablePath(fromFileName(programDir), index);
+    const TimetableFileRead read = readTimetableFile(path);
+    if (read.file.status == FileRead::Status::Unreadable)
+        return ConsoleAnswer::error(500, "the timetable file cannot be read");
+    ParsedTimetable parsed = parseTimetable(read.file.bytes);
+    markRainGated(parsed.rules, readRainGates(path));
+    applyRuleSounds(parsed.rules, readRuleSounds(path));
+    json rules = json::array();
+    for (const std::size_t element : parsed.shownElements)
+        rules.push_back(ruleJson(parsed.rules[element], element));
+    return ConsoleAnswer::ok({{"index", index}, {"name", utf8FromGbk(timetableName(index))}, {"rules", rules}});
+}
+
+ConsoleAnswer logAnswer(const std::filesystem::path& programDir, const LogDay& day) {
+    // Only the newest entries are kept while the day streams past: memory stays bounded however
+    // large the day's file is.
+    std::deque<BellEntry> newest;
+    BellDayFiles(programDir).visitDay(day, [&newest](BellEntry&& entry) {
+        newest.push_back(std::move(entry));
+        if (newest.size() > kLogEntriesShown)
+            newest.pop_front();
+    });
+    json entries = json::array();
+    for (const BellEntry& entry : newest)
+        entries.push_back(logEntryJson(entry));
+    return ConsoleAnswer::ok({{"date", logDayText(day)}, {"entries", entries}});
+}
+
+json calendarJson(const std::filesystem::path& programDir) {
+    const CalendarFile file = readCalendarFile(programDir);
+    const auto entries = [](const std::vector<CalendarEntry>& list) {
+        json out = json::array();
+        for (const CalendarEntry& entry : list)
+            out.push_back({{"key", calendarKeyText(entry.range)}, {"value", utf8FromGbk(entry.value)}});
+        return out;
+    };
+    json feeds = json::array();
+    for (const HolidayFeed& feed : readFeeds(programDir))
+        feeds.push_back({{"address", feedLabel(feed.url)}, {"fetched", feed.fetched}, {"problem", feed.problem}});
+    return {{"timetables", entries(file.calendar.timetables)},
+            {"noBells", entries(file.calendar.noBells)},
+            {"makeupDays", entries(file.calendar.makeupDays)},
+            {"feeds", feeds},
+            {"problem", file.problem}};
+}
+
+ConsoleAnswer editCalendarFile(const std::filesystem::path& programDir, std::mutex& writes,
+                               const std::string& section, const std::string& key, const std::string& value,
+                               std::string& said) {
+    const std::optional<CalendarSection> which =
+        section == "timetables"   ? std::optional(CalendarSection::Timetables)
+        : section == "noBells"    ? std::optional(CalendarSection::NoBells)
+        : section == "makeupDays" ? std::optional(CalendarSection::Makeup)
+                                  : std::nullopt;
+    if (!which)
+        return ConsoleAnswer::error(400, "section: timetables, noBells or makeupDays");
+    {
+        std::lock_guard lock(writes);
+        const CalendarEdit edit = editCalendar(programDir, *which, key, gbkFromUtf8(value));
+        if (!edit.refused.empty())
+            return ConsoleAnswer::error(400, edit.refused);
+        if (!writeFileAtomic(calendarFilePath(programDir), edit.text))
+            return ConsoleAnswer::error(500, "the calendar file cannot be written");
+        said = "calendar [" + utf8FromGbk(calendarSectionName(*which)) + "] " + edit.key +
+               (value.empty() ? " removed" : "=" + value);
+    }
+    return ConsoleAnswer::ok(calendarJson(programDir));
+}
+
+} // namespace ringvale
