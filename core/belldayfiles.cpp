@@ -284,6 +284,31 @@ bool BellDayFiles::visitDay(const LogDay& day, const Visitor& visit) const {
     return visitFile(fileOf(day), visit);
 }
 
+std::optional<std::uint64_t> BellDayFiles::visitDayFrom(const LogDay& day, std::uint64_t offset,
+                                                        const Visitor& visit) const {
+    const std::filesystem::path path = fileOf(day);
+    std::error_code error;
+    if (!std::filesystem::exists(path, error))
+        return offset == 0 && !error ? std::optional<std::uint64_t>(0) : std::nullopt;
+    if (!std::filesystem::is_regular_file(path, error) || std::filesystem::file_size(path, error) < offset ||
+        error)
+        return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    if (!in || !in.seekg(static_cast<std::streamoff>(offset)))
+        return std::nullopt;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (in.eof())
+            break; // no line end yet: still being written
+        offset += line.size() + 1;
+        if (auto entry = parseLogLine(line))
+            visit(std::move(*entry));
+    }
+    if (in.bad())
+        return std::nullopt;
+    return offset;
+}
+
 bool BellDayFiles::visitLedger(const LogDay& day, const Visitor& visit) const {
     return visitFile(ledgerFileOf(day), visit);
 }

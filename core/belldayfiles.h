@@ -2,6 +2,7 @@
 
 #include "core/belllog.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -61,6 +62,11 @@ public:
     using Visitor = std::function<void(BellEntry&&)>;
     bool visitDay(const LogDay& day, const Visitor& visit) const;
     bool visitLedger(const LogDay& day, const Visitor& visit) const;
+    // Hands each entry of the day's file from byte `offset` on to `visit`, up to the last whole
+    // line; the offset after it (a line still being written is left for the next call), or
+    // nullopt when the file could not be read or is shorter than `offset` (begun anew).
+    std::optional<std::uint64_t> visitDayFrom(const LogDay& day, std::uint64_t offset,
+                                              const Visitor& visit) const;
     // The days that have a file, oldest first.
     std::vector<LogDay> days() const;
     // Removes the files (and ledgers) of days more than kKeptDays before `today`; the number

@@ -37,11 +37,23 @@ void ServiceLoop::run(const Tick& tick) {
                 return;
             tasks.swap(m_tasks);
         }
-        for (Task& task : tasks)
+        const auto held = [](std::atomic<std::int64_t>& longest, auto started) {
+            const std::int64_t us = std::chrono::duration_cast<std::chrono::microseconds>(
+                                        std::chrono::steady_clock::now() - started)
+                                        .count();
+            if (us > longest.load())
+                longest.store(us);
+        };
+        for (Task& task : tasks) {
+            const auto started = std::chrono::steady_clock::now();
             task();
+            held(m_longestTaskUs, started);
+        }
         const WallTime now = std::chrono::system_clock::now();
         if (now >= due) {
+            const auto started = std::chrono::steady_clock::now();
             tick(due);
+            held(m_longestTickUs, started);
             due = nextBoundary(now);
         } else if (due - now > kPeriod) {
             due = nextBoundary(now); // the wall clock went back

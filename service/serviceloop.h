@@ -2,7 +2,9 @@
 
 #include "core/clock.h"
 
+#include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -29,7 +31,17 @@ public:
     // The next multiple of the period after `now`.
     static WallTime nextBoundary(WallTime now);
 
+    // The longest a posted task and a tick have held the thread so far.
+    std::chrono::microseconds longestTask() const {
+        return std::chrono::microseconds(m_longestTaskUs.load());
+    }
+    std::chrono::microseconds longestTick() const {
+        return std::chrono::microseconds(m_longestTickUs.load());
+    }
+
 private:
+    std::atomic<std::int64_t> m_longestTaskUs = 0;
+    std::atomic<std::int64_t> m_longestTickUs = 0;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<Task> m_tasks;

@@ -164,7 +164,7 @@ ConsoleApi::ConsoleApi(std::filesystem::path programDir, ConsoleEngine& engine, 
                        ConsoleSessions::Clock clock, std::shared_ptr<std::mutex> calendarWrites)
     : m_programDir(std::move(programDir)), m_engine(engine), m_post(std::move(post)), m_https(https),
       m_calendarWrites(calendarWrites ? std::move(calendarWrites) : std::make_shared<std::mutex>()),
-      m_sessions(std::move(clock)) {}
+      m_logPages(m_programDir), m_sessions(std::move(clock)) {}
 
 bool ConsoleApi::runOnEngine(const std::function<void()>& task) {
     struct Shared {
@@ -338,11 +338,11 @@ WebResponse ConsoleApi::api(const WebRequest& request, const std::string& user, 
             const auto day = parseCalendarKey(queryValue(request.query, "date"));
             if (!day || day->yearly || !(day->from == day->to))
                 return jsonResponse(400, {{"error", "date: YYYY-MM-DD"}});
-            // A day's log may be tens of MiB: one read at a time, however many are asking.
-            std::unique_lock reading(m_logReads, std::defer_lock);
-            if (!reading.try_lock_for(kLogReadWait))
+            // A day's log may be tens of MiB: read once, then only what it grew by, one read at a time.
+            const auto page = m_logPages.page(day->from, kLogReadWait);
+            if (!page)
                 return jsonResponse(503, {{"error", "the log is being read for someone else; try again"}});
-            return answerOf(logAnswer(m_programDir, day->from));
+            return jsonResponse(200, *page);
         }
         if (path == "/api/calendar")
             return jsonResponse(200, calendarJson(m_programDir));
@@ -417,8 +417,8 @@ WebResponse ConsoleApi::api(const WebRequest& request, const std::string& user, 
             return jsonResponse(400,
                                 {{"error", "section and key are required; value empty removes the entry"}});
         std::string said;
-        const ConsoleAnswer edited =
-            editCalendarFile(m_programDir, *m_calendarWrites, text("section"), text("key"), text("value"), said);
+        const ConsoleAnswer edited = editCalendarFile(m_programDir, *m_calendarWrites, text("section"),
+                                                      text("key"), text("value"), said);
         if (edited.status == 200 && !runOnEngine([&] { m_engine.note(user, said); }))
             return jsonResponse(503, {{"error", "the engine is busy or stopping; try again"}});
         return answerOf(edited);

@@ -3,6 +3,7 @@
 #include "web/consoleengine.h"
 #include "web/consoleevents.h"
 #include "web/consolesessions.h"
+#include "web/logpages.h"
 #include "web/webusers.h"
 
 #include <atomic>
@@ -74,7 +75,7 @@ private:
     Post m_post;
     bool m_https;
     std::shared_ptr<std::mutex> m_calendarWrites;
-    std::timed_mutex m_logReads;
+    LogPages m_logPages;
     std::atomic<bool> m_stopping = false;
     ConsoleSessions m_sessions;
     ConsoleEvents m_events;

@@ -10,7 +10,6 @@
 #include "core/timetableloader.h"
 
 #include <cstdio>
-#include <deque>
 
 namespace ringvale {
 
@@ -54,7 +53,8 @@ json timetablesJson(const std::filesystem::path& programDir, int current) {
     const std::string dir = fromFileName(programDir);
     json list = json::array();
     for (int index = 0; index < kTimetableCount; ++index) {
-        const ParsedTimetable parsed = parseTimetable(readTimetableFile(timetablePath(dir, index)).file.bytes);
+        const ParsedTimetable parsed =
+            parseTimetable(readTimetableFile(timetablePath(dir, index)).file.bytes);
         list.push_back({{"index", index},
                         {"name", utf8FromGbk(timetableName(index))},
                         {"rules", parsed.shownElements.size()}});
@@ -75,22 +75,8 @@ ConsoleAnswer timetableAnswer(const std::filesystem::path& programDir, int index
     json rules = json::array();
     for (const std::size_t element : parsed.shownElements)
         rules.push_back(ruleJson(parsed.rules[element], element));
-    return ConsoleAnswer::ok({{"index", index}, {"name", utf8FromGbk(timetableName(index))}, {"rules", rules}});
-}
-
-ConsoleAnswer logAnswer(const std::filesystem::path& programDir, const LogDay& day) {
-    // Only the newest entries are kept while the day streams past: memory stays bounded however
-    // large the day's file is.
-    std::deque<BellEntry> newest;
-    BellDayFiles(programDir).visitDay(day, [&newest](BellEntry&& entry) {
-        newest.push_back(std::move(entry));
-        if (newest.size() > kLogEntriesShown)
-            newest.pop_front();
-    });
-    json entries = json::array();
-    for (const BellEntry& entry : newest)
-        entries.push_back(logEntryJson(entry));
-    return ConsoleAnswer::ok({{"date", logDayText(day)}, {"entries", entries}});
+    return ConsoleAnswer::ok(
+        {{"index", index}, {"name", utf8FromGbk(timetableName(index))}, {"rules", rules}});
 }
 
 json calendarJson(const std::filesystem::path& programDir) {
@@ -103,7 +89,8 @@ json calendarJson(const std::filesystem::path& programDir) {
     };
     json feeds = json::array();
     for (const HolidayFeed& feed : readFeeds(programDir))
-        feeds.push_back({{"address", feedLabel(feed.url)}, {"fetched", feed.fetched}, {"problem", feed.problem}});
+        feeds.push_back(
+            {{"address", feedLabel(feed.url)}, {"fetched", feed.fetched}, {"problem", feed.problem}});
     return {{"timetables", entries(file.calendar.timetables)},
             {"noBells", entries(file.calendar.noBells)},
             {"makeupDays", entries(file.calendar.makeupDays)},

@@ -16,8 +16,6 @@ namespace ringvale {
 nlohmann::json timetablesJson(const std::filesystem::path& programDir, int current);
 // {index, name, rules: [...]}, 404 for a number beyond the timetables, 500 when unreadable.
 ConsoleAnswer timetableAnswer(const std::filesystem::path& programDir, int index);
-// {date, entries}: the newest kLogEntriesShown entries of the day.
-ConsoleAnswer logAnswer(const std::filesystem::path& programDir, const LogDay& day);
 // {timetables, noBells, makeupDays, feeds, problem}.
 nlohmann::json calendarJson(const std::filesystem::path& programDir);
 
@@ -26,8 +24,6 @@ nlohmann::json calendarJson(const std::filesystem::path& programDir);
 ConsoleAnswer editCalendarFile(const std::filesystem::path& programDir, std::mutex& writes,
                                const std::string& section, const std::string& key, const std::string& value,
                                std::string& said);
-
-inline constexpr std::size_t kLogEntriesShown = 5000; // the newest of a day, for a page
 
 // A log entry as the API shows it.
 nlohmann::json logEntryJson(const BellEntry& entry);

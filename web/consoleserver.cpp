@@ -120,11 +120,13 @@ void* requestStarted(void*, const char* uri, MHD_Connection*) {
     return held;
 }
 
-void socketNotified(void* cls, MHD_Connection* connection, void** context, MHD_ConnectionNotificationCode code) {
+void socketNotified(void* cls, MHD_Connection* connection, void** context,
+                    MHD_ConnectionNotificationCode code) {
     auto& server = *static_cast<ConsoleServer*>(cls);
     if (code == MHD_CONNECTION_NOTIFY_STARTED) {
         auto* socket = new ConsoleServer::Socket;
-        const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+        const MHD_ConnectionInfo* info =
+            MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
         socket->fd = info ? info->connect_fd : -1;
         socket->openedAt = std::chrono::steady_clock::now();
         *context = socket;
@@ -154,7 +156,8 @@ MHD_Result answer(void* cls, MHD_Connection* connection, const char* url, const 
     }
     if (!held->headersSeen) {
         held->headersSeen = true;
-        const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+        const MHD_ConnectionInfo* info =
+            MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
         if (info && info->socket_context)
             callbacks.server.headersArrived(static_cast<ConsoleServer::Socket*>(info->socket_context));
         return MHD_YES;

@@ -18,7 +18,7 @@ std::string randomToken() {
 }
 
 std::pair<std::string, ConsoleSessions::Session> ConsoleSessions::open(const std::string& user,
-                                                                      const std::string& credential) {
+                                                                       const std::string& credential) {
     std::string token = randomToken();
     Session session{user, randomToken(), credential};
     std::lock_guard lock(m_mutex);

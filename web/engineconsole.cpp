@@ -29,7 +29,6 @@ namespace {
 
 using nlohmann::json;
 
-
 std::string who(const std::string& user) {
     return "web " + user;
 }
@@ -115,7 +114,8 @@ json EngineConsole::state() {
                 if (slot.empty())
                     continue;
                 json bell = {{"time", slot}, {"file", utf8FromGbk(displayName(rule.musicPath))}};
-                if (const auto found = outcome.find({slot, utf8FromGbk(rule.musicPath)}); found != outcome.end())
+                if (const auto found = outcome.find({slot, utf8FromGbk(rule.musicPath)});
+                    found != outcome.end())
                     bell["event"] = found->second;
                 bells.emplace_back(slot, std::move(bell));
             }

@@ -226,8 +226,13 @@ TEST(ConsoleApi, ReadsNeverRunOnTheEnginesThread) {
                        task();
                    },
                    false};
-    const WebResponse login = api.handle({"POST", "/api/login", {}, json{{"user", "viewer"}, {"password", kPassword}}.dump(),
-                                          {}, {}, "127.0.0.1"});
+    const WebResponse login = api.handle({"POST",
+                                          "/api/login",
+                                          {},
+                                          json{{"user", "viewer"}, {"password", kPassword}}.dump(),
+                                          {},
+                                          {},
+                                          "127.0.0.1"});
     ASSERT_EQ(login.status, 200);
     std::string cookie;
     for (const auto& [name, value] : login.headers)

@@ -9,10 +9,10 @@
 
 #include <arpa/inet.h>
 #include <curl/curl.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
@@ -155,7 +155,8 @@ TEST(ConsoleServer, SlowAndManyConnectionsCannotHoldTheConsole) {
     FakeSchedule schedule;
     FakeClock clock;
     EngineConsole engine({schedule.context, schedule.context, clock, home.path(), nullptr, {}});
-    ConsoleApi api(home.path(), engine, [](std::function<void()> task) { task(); }, false);
+    ConsoleApi api(
+        home.path(), engine, [](std::function<void()> task) { task(); }, false);
     ConsoleServer server(api);
     ASSERT_EQ(server.start({"127.0.0.1", 0, {}}), "");
     const std::string base = "http://127.0.0.1:" + std::to_string(server.port());
