@@ -91,9 +91,8 @@ BellEngine::BellEngine(Services services, Views views, const std::filesystem::pa
         m_log.record(systemEntry(problem));
     });
     if (services.face)
-        m_face = services.face(
-            EngineParts{m_context, m_commandContext, m_clock, m_programPath, m_campus.get(), m_post,
-                        m_calendarWrites});
+        m_face = services.face(EngineParts{m_context, m_commandContext, m_clock, m_programPath,
+                                           m_campus.get(), m_post, m_calendarWrites});
     if (const std::string source = readSoundSettings(programDir).listen; !source.empty()) {
         m_listener = std::make_unique<BellListener>(source);
         m_log.setListen([this](const BellEntry& rang, WallTime onset) { listenFor(rang, onset); });

@@ -1,6 +1,37 @@
 #include "service/serviceloop.h"
 
+#include <ctime>
+
 namespace ringvale {
+
+namespace {
+
+std::int64_t threadCpuUs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
+
+// One step on the thread: how long it held it.
+class Step {
+public:
+    void end(ServiceLoop::Held& longest) const {
+        const std::int64_t wall =
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - m_wall)
+                .count();
+        const std::int64_t cpu = threadCpuUs() - m_cpu;
+        if (wall > longest.wallUs.load())
+            longest.wallUs.store(wall);
+        if (cpu > longest.cpuUs.load())
+            longest.cpuUs.store(cpu);
+    }
+
+private:
+    std::chrono::steady_clock::time_point m_wall = std::chrono::steady_clock::now();
+    std::int64_t m_cpu = threadCpuUs();
+};
+
+} // namespace
 
 void ServiceLoop::post(Task task) {
     {
@@ -37,23 +68,16 @@ void ServiceLoop::run(const Tick& tick) {
                 return;
             tasks.swap(m_tasks);
         }
-        const auto held = [](std::atomic<std::int64_t>& longest, auto started) {
-            const std::int64_t us = std::chrono::duration_cast<std::chrono::microseconds>(
-                                        std::chrono::steady_clock::now() - started)
-                                        .count();
-            if (us > longest.load())
-                longest.store(us);
-        };
         for (Task& task : tasks) {
-            const auto started = std::chrono::steady_clock::now();
+            const Step step;
             task();
-            held(m_longestTaskUs, started);
+            step.end(m_longestTask);
         }
         const WallTime now = std::chrono::system_clock::now();
         if (now >= due) {
-            const auto started = std::chrono::steady_clock::now();
+            const Step step;
             tick(due);
-            held(m_longestTickUs, started);
+            step.end(m_longestTick);
             due = nextBoundary(now);
         } else if (due - now > kPeriod) {
             due = nextBoundary(now); // the wall clock went back

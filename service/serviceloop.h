@@ -31,17 +31,19 @@ public:
     // The next multiple of the period after `now`.
     static WallTime nextBoundary(WallTime now);
 
-    // The longest a posted task and a tick have held the thread so far.
-    std::chrono::microseconds longestTask() const {
-        return std::chrono::microseconds(m_longestTaskUs.load());
-    }
-    std::chrono::microseconds longestTick() const {
-        return std::chrono::microseconds(m_longestTickUs.load());
-    }
+    // The longest a posted task and a tick have held the thread so far: by the wall clock (what
+    // the bells wait, the machine's other work included) and by the thread's own CPU time (the
+    // work the step itself did).
+    struct Held {
+        std::atomic<std::int64_t> wallUs = 0;
+        std::atomic<std::int64_t> cpuUs = 0;
+    };
+    const Held& longestTask() const { return m_longestTask; }
+    const Held& longestTick() const { return m_longestTick; }
 
 private:
-    std::atomic<std::int64_t> m_longestTaskUs = 0;
-    std::atomic<std::int64_t> m_longestTickUs = 0;
+    Held m_longestTask;
+    Held m_longestTick;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<Task> m_tasks;

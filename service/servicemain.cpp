@@ -86,10 +86,14 @@ int runService(const CommandLine& line, EngineFaceFactory face) {
         service.tick(due);
         notifier.ticked(service.statusLine());
     });
-    char held[160];
-    std::snprintf(held, sizeof held, "engine thread: the longest task took %.1f ms, the longest tick %.1f ms",
-                  static_cast<double>(loop.longestTask().count()) / 1000.0,
-                  static_cast<double>(loop.longestTick().count()) / 1000.0);
+    char held[200];
+    std::snprintf(held, sizeof held,
+                  "engine thread: the longest task took %.1f ms (%.1f ms of its own CPU), the longest tick "
+                  "%.1f ms (%.1f ms)",
+                  static_cast<double>(loop.longestTask().wallUs) / 1000.0,
+                  static_cast<double>(loop.longestTask().cpuUs) / 1000.0,
+                  static_cast<double>(loop.longestTick().wallUs) / 1000.0,
+                  static_cast<double>(loop.longestTick().cpuUs) / 1000.0);
     service.engine().log().record(systemEntry(held));
     player.setReporter(nullptr);
     player.stopAll();

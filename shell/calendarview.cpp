@@ -309,9 +309,8 @@ namespace {
 
 // What an import or a feed brings, and what it left out, as the window says it.
 QString importSummary(const HolidayImport& imported) {
-    QString text = QString::fromUtf8("%1 个假日、%2 个调休补课日")
-                       .arg(imported.addedNoBells)
-                       .arg(imported.addedMakeup);
+    QString text =
+        QString::fromUtf8("%1 个假日、%2 个调休补课日").arg(imported.addedNoBells).arg(imported.addedMakeup);
     const auto count = [&text](int n, const char* what) {
         if (n > 0)
             text += QString::fromUtf8("，%1 个%2未导入").arg(n).arg(QString::fromUtf8(what));
@@ -357,26 +356,54 @@ bool CalendarView::confirm(const QString& what, const SchoolCalendar& after) {
     return m_confirm(what, rows);
 }
 
+void CalendarView::inBackground(std::function<HolidayImport()> work,
+                                std::function<void(const HolidayImport&)> then) {
+    setCursor(Qt::BusyCursor);
+    QPointer<CalendarView> self(this);
+    std::thread([self, work = std::move(work), then = std::move(then)] {
+        HolidayImport result = work();
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, then, result = std::move(result)] {
+                if (!self)
+                    return;
+                self->unsetCursor();
+                then(result);
+            },
+            Qt::QueuedConnection);
+    }).detach();
+}
+
 void CalendarView::importHolidays() {
     const QString file = m_chooseImport();
     if (file.isEmpty())
         return;
-    const HolidayImport preview = ringvale::importHolidays(m_programDir, file.toStdString(), true);
-    if (!preview.error.empty()) {
-        m_dialogs.showError(gbkFromUtf8("无法导入：" + preview.error));
-        return;
-    }
-    m_calendar = preview.before;
-    if (!confirm(QString::fromUtf8("导入 %1：").arg(file) + importSummary(preview), preview.after))
-        return;
-    const HolidayImport imported = ringvale::importHolidays(m_programDir, file.toStdString());
-    if (!imported.error.empty()) {
-        m_dialogs.showError(gbkFromUtf8("无法导入：" + imported.error));
-        return;
-    }
-    m_dialogs.showMessage(gbkFromQt(QString::fromUtf8("导入了 ") + importSummary(imported)),
-                          gbkFromUtf8("校历"), false);
-    reload(m_today);
+    const std::string path = file.toStdString();
+    inBackground(
+        [dir = m_programDir, path] { return ringvale::importHolidays(dir, path, true); },
+        [this, file, path](const HolidayImport& preview) {
+            if (!preview.error.empty()) {
+                m_dialogs.showError(gbkFromUtf8("无法导入：" + preview.error));
+                emit importEnded();
+                return;
+            }
+            m_calendar = preview.before;
+            if (!confirm(QString::fromUtf8("导入 %1：").arg(file) + importSummary(preview), preview.after)) {
+                emit importEnded();
+                return;
+            }
+            inBackground([dir = m_programDir, path] { return ringvale::importHolidays(dir, path); },
+                         [this](const HolidayImport& imported) {
+                             if (!imported.error.empty())
+                                 m_dialogs.showError(gbkFromUtf8("无法导入：" + imported.error));
+                             else
+                                 m_dialogs.showMessage(
+                                     gbkFromQt(QString::fromUtf8("导入了 ") + importSummary(imported)),
+                                     gbkFromUtf8("校历"), false);
+                             reload(m_today);
+                             emit importEnded();
+                         });
+        });
 }
 
 void CalendarView::subscribe(const QString& typed) {
@@ -407,29 +434,41 @@ void CalendarView::subscribe(const QString& typed) {
 void CalendarView::subscriptionFetched(const std::string& url, const FeedFetch& fetched) {
     m_fetching = false;
     unsetCursor();
-    const auto end = qScopeGuard([this] { emit subscriptionEnded(); });
     if (!fetched.ok) {
         m_dialogs.showError(gbkFromQt(QString::fromStdString(feedLabel(url)) + QString::fromUtf8("：") +
                                       feedProblemText(fetched.error)));
+        emit subscriptionEnded();
         return;
     }
-    const HolidayImport preview =
-        applyFeed(m_programDir, url, fetched.body, localNowText(), FeedSubscription::Add, true);
-    if (!preview.error.empty()) {
-        m_dialogs.showError(gbkFromUtf8("无法订阅 " + feedLabel(url) + "：" + preview.error));
-        return;
-    }
-    m_calendar = preview.before;
-    if (!confirm(QString::fromUtf8("订阅 %1：").arg(QString::fromStdString(feedLabel(url))) +
-                     importSummary(preview),
-                 preview.after))
-        return;
-    const HolidayImport applied =
-        applyFeed(m_programDir, url, fetched.body, localNowText(), FeedSubscription::Add);
-    if (!applied.error.empty())
-        m_dialogs.showError(gbkFromUtf8("无法订阅 " + feedLabel(url) + "：" + applied.error));
-    m_feedUrl->clear();
-    reload(m_today);
+    const std::string now = localNowText();
+    inBackground(
+        [dir = m_programDir, url, body = fetched.body, now] {
+            return applyFeed(dir, url, body, now, FeedSubscription::Add, true);
+        },
+        [this, url, body = fetched.body, now](const HolidayImport& preview) {
+            if (!preview.error.empty()) {
+                m_dialogs.showError(gbkFromUtf8("无法订阅 " + feedLabel(url) + "：" + preview.error));
+                emit subscriptionEnded();
+                return;
+            }
+            m_calendar = preview.before;
+            if (!confirm(QString::fromUtf8("订阅 %1：").arg(QString::fromStdString(feedLabel(url))) +
+                             importSummary(preview),
+                         preview.after)) {
+                emit subscriptionEnded();
+                return;
+            }
+            inBackground([dir = m_programDir, url, body,
+                          now] { return applyFeed(dir, url, body, now, FeedSubscription::Add); },
+                         [this, url](const HolidayImport& applied) {
+                             if (!applied.error.empty())
+                                 m_dialogs.showError(
+                                     gbkFromUtf8("无法订阅 " + feedLabel(url) + "：" + applied.error));
+                             m_feedUrl->clear();
+                             reload(m_today);
+                             emit subscriptionEnded();
+                         });
+        });
 }
 
 void CalendarView::unsubscribe(const QString& typed) {

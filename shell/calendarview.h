@@ -2,6 +2,7 @@
 
 #include "core/dialogs.h"
 #include "core/holidayfeedfollower.h"
+#include "core/holidayimport.h"
 #include "core/schoolcalendar.h"
 #include "shell/calendarchanges.h"
 
@@ -55,12 +56,17 @@ public:
 signals:
     // A subscription's first fetch ended: applied, refused, failed or cancelled.
     void subscriptionEnded();
+    // An import ended: applied, refused or cancelled.
+    void importEnded();
 
 private:
     std::filesystem::path calendarPath() const;
     // Asks m_confirm about the change from the calendar as it is to `after`.
     bool confirm(const QString& what, const SchoolCalendar& after);
     void subscriptionFetched(const std::string& url, const FeedFetch& fetched);
+    // Reading a calendar of thousands of events takes time: `work` runs on a thread of its own
+    // (this thread also rings the bells), and `then` back on this one, while the window exists.
+    void inBackground(std::function<HolidayImport()> work, std::function<void(const HolidayImport&)> then);
     void showFeeds();
 
     std::filesystem::path m_programDir;

@@ -342,7 +342,9 @@ WebResponse ConsoleApi::api(const WebRequest& request, const std::string& user, 
             const auto page = m_logPages.page(day->from, kLogReadWait);
             if (!page)
                 return jsonResponse(503, {{"error", "the log is being read for someone else; try again"}});
-            return jsonResponse(200, *page);
+            WebResponse response;
+            response.sharedBody = page;
+            return response;
         }
         if (path == "/api/calendar")
             return jsonResponse(200, calendarJson(m_programDir));

@@ -32,8 +32,12 @@ struct WebResponse {
     int status = 200;
     std::string contentType = "application/json";
     std::string body;
+    // A large body shared between answers (a log page): sent from where it is, not copied.
+    std::shared_ptr<const std::string> sharedBody;
     std::vector<std::pair<std::string, std::string>> headers;
     bool eventStream = false; // /api/events: the server streams ConsoleEvents after the headers
+
+    const std::string& text() const { return sharedBody ? *sharedBody : body; }
 };
 
 // The console's HTTP API and pages, apart from the network: sessions, roles, CSRF, the ban of

@@ -7,7 +7,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
+#include <mutex>
 
 namespace ringvale {
 
@@ -114,6 +117,12 @@ bool pathHoldsControl(std::string_view uri) {
     return false;
 }
 
+void serverSaid(void* cls, const char* format, va_list arguments) {
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, arguments);
+    static_cast<ConsoleServer*>(cls)->librarySaid(text);
+}
+
 void* requestStarted(void*, const char* uri, MHD_Connection*) {
     auto* held = new ConsoleServer::Connection;
     held->controlInPath = pathHoldsControl(uri ? uri : "");
@@ -200,6 +209,12 @@ MHD_Result answer(void* cls, MHD_Connection* connection, const char* url, const 
     if (response.eventStream && response.status == 200) {
         auto* stream = new EventStream{api.events(), api.events().open()};
         reply = MHD_create_response_from_callback(MHD_SIZE_UNKNOWN, 4096, &readEvents, stream, &freeEvents);
+    } else if (response.sharedBody) {
+        // Sent from the shared text, which this answer keeps alive until it is sent.
+        auto* kept = new std::shared_ptr<const std::string>(response.sharedBody);
+        reply = MHD_create_response_from_buffer_with_free_callback_cls(
+            (*kept)->size(), const_cast<char*>((*kept)->data()),
+            [](void* cls) { delete static_cast<std::shared_ptr<const std::string>*>(cls); }, kept);
     } else {
         reply = MHD_create_response_from_buffer(response.body.size(), const_cast<char*>(response.body.data()),
                                                 MHD_RESPMEM_MUST_COPY);
@@ -241,6 +256,22 @@ WebAddress parseWebAddress(const std::string& text) {
 
 ConsoleServer::ConsoleServer(ConsoleApi& api) : m_api(api) {}
 
+void ConsoleServer::librarySaid(std::string line) {
+    std::lock_guard lock(m_saidMutex);
+    const auto now = std::chrono::steady_clock::now();
+    if (m_lastSaid != std::chrono::steady_clock::time_point{} && now - m_lastSaid < std::chrono::minutes(1)) {
+        ++m_leftUnsaid;
+        return;
+    }
+    m_lastSaid = now;
+    while (!line.empty() && line.back() == '\n')
+        line.pop_back();
+    if (m_leftUnsaid > 0)
+        line += " (and " + std::to_string(m_leftUnsaid) + " more in the last minute)";
+    std::fprintf(stderr, "ringvale: web console: %s\n", line.c_str());
+    m_leftUnsaid = 0;
+}
+
 void ConsoleServer::socketOpened(Socket* socket) {
     std::lock_guard lock(m_socketsMutex);
     m_waitingForHeaders[socket] = true;
@@ -263,10 +294,12 @@ void ConsoleServer::headersArrived(Socket* socket) {
 void ConsoleServer::watchHeaderDeadlines() {
     std::unique_lock lock(m_socketsMutex);
     while (m_watching) {
-        m_watchWake.wait_for(lock, std::chrono::milliseconds(500));
+        m_watchWake.wait_for(lock, std::chrono::milliseconds(250));
         const auto now = std::chrono::steady_clock::now();
+        const auto deadline =
+            m_waitingForHeaders.size() > kConnectionLimit / 2 ? kBusyHeaderDeadline : kHeaderDeadline;
         for (auto& [socket, waiting] : m_waitingForHeaders) {
-            if (waiting && now - socket->openedAt > kHeaderDeadline && socket->fd >= 0) {
+            if (waiting && now - socket->openedAt > deadline && socket->fd >= 0) {
                 ::shutdown(socket->fd, SHUT_RDWR); // its thread sees the end and closes it
                 waiting = false;
             }
@@ -311,7 +344,9 @@ std::string ConsoleServer::start(const WebAddress& address, const std::string& c
         flags |= MHD_USE_TLS;
     m_callbacks = std::make_unique<Callbacks>(Callbacks{m_api, *this});
     MHD_OptionItem options[] = {
+        {MHD_OPTION_EXTERNAL_LOGGER, reinterpret_cast<intptr_t>(&serverSaid), this},
         {MHD_OPTION_SOCK_ADDR, 0, &storage},
+        {MHD_OPTION_THREAD_STACK_SIZE, static_cast<intptr_t>(kThreadStack), nullptr},
         {MHD_OPTION_NOTIFY_COMPLETED, reinterpret_cast<intptr_t>(&completed), nullptr},
         {MHD_OPTION_URI_LOG_CALLBACK, reinterpret_cast<intptr_t>(&requestStarted), nullptr},
         {MHD_OPTION_NOTIFY_CONNECTION, reinterpret_cast<intptr_t>(&socketNotified), this},

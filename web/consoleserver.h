@@ -26,13 +26,18 @@ WebAddress parseWebAddress(const std::string& text);
 // the short tasks the API hands it.
 class ConsoleServer {
 public:
-    static constexpr unsigned kConnectionLimit = 512;
+    // Each connection has a thread of its own (with a small stack: it only parses and answers).
+    static constexpr unsigned kConnectionLimit = 1024;
+    static constexpr std::size_t kThreadStack = 256 * 1024;
     // One address cannot hold more than this many connections, so strangers from one machine
     // cannot take every slot from the school's own users.
     static constexpr unsigned kConnectionsPerAddress = 64;
     // A connection's first request must have sent its headers within this time, however slowly
     // it trickles them; after a request the connection may stay idle this long.
     static constexpr std::chrono::seconds kHeaderDeadline{5};
+    // With more than half the connections open, strangers still without headers get only this:
+    // slots are freed for the users as fast as an attacker can take them.
+    static constexpr std::chrono::seconds kBusyHeaderDeadline{1};
     static constexpr unsigned kIdleSeconds = 30;
 
     explicit ConsoleServer(ConsoleApi& api);
@@ -52,6 +57,10 @@ public:
     struct Socket;
     struct Callbacks;
 
+    // What the server library says of clients (a refused or cut connection) is what an attack
+    // makes by the thousand: at most one line a minute reaches standard error, with how many
+    // were left out.
+    void librarySaid(std::string line);
     // Called by the server's callbacks.
     void socketOpened(Socket* socket);
     void socketClosed(Socket* socket);
@@ -70,6 +79,9 @@ private:
     std::condition_variable m_watchWake;
     std::map<Socket*, bool> m_waitingForHeaders; // every open socket; true until its headers came
     bool m_watching = false;
+    std::mutex m_saidMutex;
+    std::chrono::steady_clock::time_point m_lastSaid{};
+    long m_leftUnsaid = 0;
     std::thread m_watcher;
 };
 

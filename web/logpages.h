@@ -10,6 +10,7 @@
 #include <deque>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -24,14 +25,16 @@ public:
 
     explicit LogPages(std::filesystem::path programDir);
 
-    // {date, entries}, oldest first; nullopt when another read did not end within `wait`.
-    std::optional<nlohmann::json> page(const LogDay& day, std::chrono::milliseconds wait);
+    // The JSON {date, entries}, oldest first, shared by every answer until the log grows; none
+    // when another read did not end within `wait`.
+    std::shared_ptr<const std::string> page(const LogDay& day, std::chrono::milliseconds wait);
 
 private:
     struct Day {
         std::uint64_t offset = 0;
         std::deque<BellEntry> newest;
-        std::uint64_t used = 0; // when it was last asked for
+        std::shared_ptr<const std::string> body; // the page as it was last sent, at `offset`
+        std::uint64_t used = 0;                  // when it was last asked for
     };
 
     BellDayFiles m_files;

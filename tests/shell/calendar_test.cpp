@@ -116,7 +116,9 @@ private slots:
                                             "DTSTART;VALUE=DATE:20260501\r\nSUMMARY:May Day\r\nEND:VEVENT\r\n"
                                             "END:VCALENDAR\r\n");
         view->setImportChooser([&] { return QString::fromStdString((h.home.path() / "in.ics").string()); });
+        QSignalSpy imported(view, &CalendarView::importEnded);
         QTest::mouseClick(view->findChild<QPushButton*>(QStringLiteral("calendarImport")), Qt::LeftButton);
+        QTRY_COMPARE(imported.count(), 1);
         QCOMPARE(readWholeFile(h.home.path() / "校历.INI").bytes,
                  gbkFromUtf8("[作息表]\r\n05-01~09-30=夏季作息表\r\n[不打铃]\r\n2026-05-01=May Day\r\n"));
         QCOMPARE(entries->rowCount(), 2);

@@ -56,8 +56,8 @@ public:
     json answer(const std::string& method, const std::string& path, const std::string& body,
                 const std::string& user) {
         const WebResponse response = request(method, path, body, user);
-        EXPECT_EQ(response.status, 200) << method << " " << path << ": " << response.body;
-        return json::parse(response.body);
+        EXPECT_EQ(response.status, 200) << method << " " << path << ": " << response.text();
+        return json::parse(response.text());
     }
 
     TempDir home;

@@ -29,8 +29,8 @@ TEST(LogPages, EachPageReadsWhatTheLogGrewBy) {
     LogPages pages(home.path());
     const auto details = [&] {
         std::vector<std::string> out;
-        const auto page = pages.page(day, std::chrono::seconds(1));
-        for (const auto& entry : (*page)["entries"])
+        const nlohmann::json page = nlohmann::json::parse(*pages.page(day, std::chrono::seconds(1)));
+        for (const auto& entry : page["entries"])
             out.push_back(entry["detail"].get<std::string>());
         return out;
     };
