@@ -22,13 +22,18 @@ public:
         const std::int64_t cpu = threadCpuUs() - m_cpu;
         if (wall > longest.wallUs.load())
             longest.wallUs.store(wall);
-        if (cpu > longest.cpuUs.load())
+        if (cpu > longest.cpuUs.load()) {
             longest.cpuUs.store(cpu);
+            longest.cpuAtMs.store(m_at);
+        }
     }
 
 private:
     std::chrono::steady_clock::time_point m_wall = std::chrono::steady_clock::now();
     std::int64_t m_cpu = threadCpuUs();
+    std::int64_t m_at = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::system_clock::now().time_since_epoch())
+                            .count();
 };
 
 } // namespace

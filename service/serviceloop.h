@@ -37,6 +37,7 @@ public:
     struct Held {
         std::atomic<std::int64_t> wallUs = 0;
         std::atomic<std::int64_t> cpuUs = 0;
+        std::atomic<std::int64_t> cpuAtMs = 0; // when the step of the most CPU started (Unix ms)
     };
     const Held& longestTask() const { return m_longestTask; }
     const Held& longestTick() const { return m_longestTick; }

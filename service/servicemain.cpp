@@ -86,14 +86,17 @@ int runService(const CommandLine& line, EngineFaceFactory face) {
         service.tick(due);
         notifier.ticked(service.statusLine());
     });
-    char held[200];
+    const auto at = [](const ServiceLoop::Held& held) {
+        return localTimeText(localTimeAt(WallTime(std::chrono::milliseconds(held.cpuAtMs.load()))));
+    };
+    char held[300];
     std::snprintf(held, sizeof held,
-                  "engine thread: the longest task took %.1f ms (%.1f ms of its own CPU), the longest tick "
-                  "%.1f ms (%.1f ms)",
+                  "engine thread: the longest task took %.1f ms (%.1f ms of its own CPU, at most at %s), the "
+                  "longest tick %.1f ms (%.1f ms, at %s)",
                   static_cast<double>(loop.longestTask().wallUs) / 1000.0,
-                  static_cast<double>(loop.longestTask().cpuUs) / 1000.0,
+                  static_cast<double>(loop.longestTask().cpuUs) / 1000.0, at(loop.longestTask()).c_str(),
                   static_cast<double>(loop.longestTick().wallUs) / 1000.0,
-                  static_cast<double>(loop.longestTick().cpuUs) / 1000.0);
+                  static_cast<double>(loop.longestTick().cpuUs) / 1000.0, at(loop.longestTick()).c_str());
     service.engine().log().record(systemEntry(held));
     player.setReporter(nullptr);
     player.stopAll();
