@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/appconfig.h"
-#include "core/calendarfile.h"
 #include "core/belllog.h"
+#include "core/calendarfile.h"
 #include "core/clock.h"
 #include "core/schedulestate.h"
 #include "core/schoolcalendar.h"
@@ -53,7 +53,7 @@ private:
     BellLog& m_log;
     const Clock& m_clock;
     SwitchTimetable m_switch;
-    LogDay m_day; // the day it was last applied to
+    LogDay m_day;  // the day it was last applied to
     Stamp m_stamp; // of the file read (none: no file)
     SchoolCalendar m_calendar;
     Background m_background;

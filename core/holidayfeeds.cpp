@@ -49,7 +49,8 @@ std::string withoutBrought(std::string_view text, const std::vector<FeedEntry>& 
         const std::string bare = textTrim(line.substr(0, line.find_first_of("\r\n")));
         if (bare.size() >= 2 && bare.front() == '[' && bare.back() == ']') {
             section = textTrim(bare.substr(1, bare.size() - 2));
-        } else if (const std::size_t equals = bare.find('='); equals != std::string::npos &&
+        } else if (const std::size_t equals = bare.find('=');
+                   equals != std::string::npos &&
                    wrote.count({section, textTrim(bare.substr(0, equals)), bare.substr(equals + 1)})) {
             continue;
         }
@@ -148,7 +149,8 @@ HolidayImport applyFeed(const std::filesystem::path& programDir, const std::stri
                         bool dryRun) {
     HolidayImport result = icsText.size() > kLargestCalendarText ? HolidayImport{} : readHolidays(icsText);
     if (icsText.size() > kLargestCalendarText)
-        result.error = "the feed is larger than " + std::to_string(kLargestCalendarText / (1024 * 1024)) + " MiB";
+        result.error =
+            "the feed is larger than " + std::to_string(kLargestCalendarText / (1024 * 1024)) + " MiB";
     if (!result.error.empty())
         return result;
     std::vector<HolidayFeed> feeds = readFeeds(programDir);

@@ -72,7 +72,8 @@ bool plainYearly(const icalrecurrencetype& rule, const IcalEvent& event, bool ov
 
 class Reader {
 public:
-    Reader(HolidayImport& result, int firstYear) : m_result(result), m_firstYear(firstYear) {}
+    Reader(HolidayImport& result, int firstYear, std::chrono::steady_clock::time_point deadline)
+        : m_result(result), m_firstYear(firstYear), m_deadline(deadline) {}
 
     void read(const IcalEvents& read) {
         // Overrides (RECURRENCE-ID) of the recurring events, by UID.
@@ -91,7 +92,10 @@ public:
             }
             if (event.recurrenceId && recurring.count(event.uid))
                 continue; // taken with its event
+            m_cut = false;
             take(event);
+            if (m_cut)
+                ++m_result.beyondLimit; // an event counts once, however many of its days were cut
         }
         if (read.truncated)
             ++m_result.beyondLimit;
@@ -131,7 +135,8 @@ private:
             }
             if (plainYearly(rule, event, overridden, m_firstYear)) {
                 const LogDay last = dayOfNumber(logDayNumber(event.start) + event.lengthDays - 1);
-                push(workday, {{0, event.start.month, event.start.day}, {0, last.month, last.day}, true}, value);
+                push(workday, {{0, event.start.month, event.start.day}, {0, last.month, last.day}, true},
+                     value);
                 return;
             }
         }
@@ -190,8 +195,9 @@ private:
             return true;
         };
         const std::int64_t eventStart = logDayNumber(event.start);
-        bool bounded = true;
-        if (!event.rrule.empty()) {
+        // Out of time, the rest of the calendar's rules are left out.
+        bool bounded = std::chrono::steady_clock::now() <= m_deadline;
+        if (bounded && !event.rrule.empty()) {
             icalrecur_iterator* iterator = icalrecur_iterator_new(rule, dateOf(event.start));
             if (!iterator) {
                 m_result.unreadable.push_back("a repeat rule that cannot be followed: " + event.rrule);
@@ -202,7 +208,7 @@ private:
                 icalrecur_iterator_set_start(iterator, dateOf(dayOfNumber(horizonStart)));
             for (icaltimetype next = icalrecur_iterator_next(iterator); !icaltime_is_null_time(next);
                  next = icalrecur_iterator_next(iterator)) {
-                if (++m_steps > kExpansionSteps) {
+                if (++m_steps > kExpansionSteps || std::chrono::steady_clock::now() > m_deadline) {
                     bounded = false;
                     break;
                 }
@@ -215,14 +221,14 @@ private:
                 }
             }
             icalrecur_iterator_free(iterator);
-        } else if (!keep(eventStart)) {
+        } else if (bounded && !keep(eventStart)) {
             bounded = false;
         }
         for (const LogDay& day : event.rdates)
-            if (!keep(logDayNumber(day)))
+            if (bounded && !keep(logDayNumber(day)))
                 bounded = false;
         if (!bounded) {
-            ++m_result.beyondLimit;
+            m_cut = true;
             starts.clear();
             return false;
         }
@@ -233,7 +239,7 @@ private:
 
     void push(bool workday, const CalendarRange& range, const std::string& value) {
         if (m_result.entries.size() + m_result.makeupDays.size() >= kMostImportedEntries) {
-            ++m_result.beyondLimit;
+            m_cut = true;
             return;
         }
         CalendarEntry entry;
@@ -244,7 +250,9 @@ private:
 
     HolidayImport& m_result;
     int m_firstYear;
+    std::chrono::steady_clock::time_point m_deadline;
     long m_steps = 0;
+    bool m_cut = false; // the event being taken lost occurrences to a bound
     std::map<std::string, std::vector<const IcalEvent*>> m_overrides;
 };
 
@@ -260,9 +268,10 @@ std::string HolidayImport::leftOut() const {
         parts.push_back(plural(tooFrequent, "all-day event recurring more often than daily",
                                "all-day events recurring more often than daily"));
     if (beyondLimit > 0)
-        parts.push_back(plural(beyondLimit, "event beyond the import's bounds", "events beyond the import's bounds") +
-                        " (" + std::to_string(kMostOccurrences) + " occurrences an event, " +
-                        std::to_string(kMostImportedEntries) + " entries a calendar)");
+        parts.push_back(
+            plural(beyondLimit, "event beyond the import's bounds", "events beyond the import's bounds") +
+            " (" + std::to_string(kMostOccurrences) + " occurrences an event, " +
+            std::to_string(kMostImportedEntries) + " entries a calendar)");
     if (!unreadable.empty())
         parts.push_back(plural(static_cast<int>(unreadable.size()), "event that cannot be read",
                                "events that cannot be read") +
@@ -293,12 +302,13 @@ HolidayImport readHolidays(std::string_view icsText) {
 
 HolidayImport readHolidays(std::string_view icsText, int firstYear) {
     HolidayImport result;
-    const IcalEvents read = readIcalEvents(icsText);
+    const auto deadline = std::chrono::steady_clock::now() + kReadingTime;
+    const IcalEvents read = readIcalEvents(icsText, deadline);
     if (!read.calendarSeen) {
         result.error = "not an iCalendar file (no VCALENDAR)";
         return result;
     }
-    Reader(result, firstYear).read(read);
+    Reader(result, firstYear, deadline).read(read);
     const std::size_t events = read.events.size();
     if (events == 0)
         result.error = "the calendar holds no event";

@@ -2,6 +2,7 @@
 
 #include "core/schoolcalendar.h"
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -19,8 +20,8 @@ namespace ringvale {
 // a RECURRENCE-ID override cancels or moves is cancelled or moved. The work is bounded: an
 // all-day event that recurs more often than daily is left out, one event gives at most
 // kMostOccurrences occurrences, the whole text at most kMostImportedEntries entries, and the
-// expansion at most kExpansionSteps steps of the rules together; what goes beyond is left out
-// and counted. What was left out is counted by kind.
+// expansion at most kExpansionSteps steps of the rules together, and reading the whole text at
+// most kReadingTime; what goes beyond is left out and counted. What was left out is counted by kind.
 struct HolidayImport {
     std::vector<CalendarEntry> entries;
     int timedIgnored = 0;     // events with a time of day, which are not holidays
@@ -51,9 +52,11 @@ struct HolidayImport {
 
 // The years a recurring holiday other than a plain yearly one is expanded over, from this year on.
 inline constexpr int kRecurrenceYears = 3;
-inline constexpr int kMostOccurrences = 1500;           // of one event: three years of days
+inline constexpr int kMostOccurrences = 1500; // of one event: three years of days
 inline constexpr std::size_t kMostImportedEntries = 100000;
-inline constexpr long kExpansionSteps = 2000000;        // of every rule of a text together
+inline constexpr long kExpansionSteps = 2000000; // of every rule of a text together
+// Reading and expanding one text stops after this long: what is left is left out and counted.
+inline constexpr std::chrono::seconds kReadingTime{5};
 // The largest iCalendar file or feed read: room for tens of thousands of events.
 inline constexpr std::size_t kLargestCalendarText = 16 * 1024 * 1024;
 

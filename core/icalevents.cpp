@@ -85,7 +85,7 @@ IcalEvent eventOf(icalcomponent* event) {
 
 } // namespace
 
-IcalEvents readIcalEvents(std::string_view text) {
+IcalEvents readIcalEvents(std::string_view text, std::chrono::steady_clock::time_point deadline) {
     IcalEvents out;
     if (text.starts_with("\xEF\xBB\xBF"))
         text.remove_prefix(3);
@@ -101,7 +101,7 @@ IcalEvents readIcalEvents(std::string_view text) {
         } else if (lineIs(line, "BEGIN:VEVENT") && blockStart == std::string_view::npos) {
             blockStart = at;
         } else if (lineIs(line, "END:VEVENT") && blockStart != std::string_view::npos) {
-            if (out.events.size() >= kMostIcalEvents) {
+            if (out.events.size() >= kMostIcalEvents || std::chrono::steady_clock::now() > deadline) {
                 out.truncated = true;
                 break;
             }

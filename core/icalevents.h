@@ -6,6 +6,7 @@
 
 #include "core/belldayfiles.h"
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,7 +22,7 @@ struct IcalEvent {
     bool cancelled = false;
     bool alternateWorkday = false; // X-APPLE-SPECIAL-DAY:ALTERNATE-WORKDAY
     LogDay start;
-    int lengthDays = 1;                // DTEND (exclusive) minus DTSTART, for an all-day event
+    int lengthDays = 1;                 // DTEND (exclusive) minus DTSTART, for an all-day event
     std::optional<LogDay> recurrenceId; // an override of one occurrence of the event `uid`
     std::string rrule;                  // the RRULE's value, empty when none
     std::vector<LogDay> exdates;
@@ -32,11 +33,14 @@ struct IcalEvent {
 struct IcalEvents {
     std::vector<IcalEvent> events;
     bool calendarSeen = false; // a BEGIN:VCALENDAR line was there
-    bool truncated = false;    // more than kMostEvents: the rest were not read
+    bool truncated = false;    // more than kMostIcalEvents, or out of time: the rest were not read
 };
 
 inline constexpr std::size_t kMostIcalEvents = 100000;
 
-IcalEvents readIcalEvents(std::string_view icsText);
+// Stops at `deadline` (the rest is left unread, `truncated`).
+IcalEvents
+readIcalEvents(std::string_view icsText,
+               std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max());
 
 } // namespace ringvale

@@ -2,8 +2,8 @@
 
 #include "core/codepage.h"
 #include "core/filestore.h"
-#include "core/timetable.h"
 #include "core/profilefile.h"
+#include "core/timetable.h"
 
 namespace ringvale {
 

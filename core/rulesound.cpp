@@ -2,9 +2,9 @@
 
 #include "core/codepage.h"
 #include "core/filestore.h"
+#include "core/profilefile.h"
 #include "core/raingate.h"
 #include "core/timetable.h"
-#include "core/profilefile.h"
 
 #include <charconv>
 #include <cmath>

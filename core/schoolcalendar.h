@@ -64,10 +64,10 @@ int makeupWeekday(std::string_view gbkText);
 // "周一" … "周日" (GBK) for weekday 1 = Sunday … 7.
 std::string weekdayText(int weekday);
 
-// Any no-bell entry covering the day wins (but a dated makeup entry over yearly no-bell ones); else the most specific timetable entry (a dated one
-// before a yearly one, then the shorter range, then the earlier line) names the timetable, and
-// the most specific makeup entry the weekday it rings as (and its timetable, when it names one);
-// else the selected one.
+// Any no-bell entry covering the day wins (but a dated makeup entry over yearly no-bell ones); else the most
+// specific timetable entry (a dated one before a yearly one, then the shorter range, then the earlier line)
+// names the timetable, and the most specific makeup entry the weekday it rings as (and its timetable, when it
+// names one); else the selected one.
 DayPlan planFor(const SchoolCalendar& calendar, const LogDay& day);
 
 // A day that rings differently under another calendar: what each says of it (UTF-8, English
