@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <bitset>
 #include <chrono>
+#include <limits>
 #include <map>
 #include <set>
 
@@ -62,12 +63,14 @@ public:
     bool coversDay(int number) const {
         if (m_yearly.test(static_cast<std::size_t>(monthDayIndex(dayOfNumber(number)))))
             return true;
-        const auto after = std::upper_bound(m_dated.begin(), m_dated.end(), std::pair{number, INT32_MAX});
+        const auto after = std::upper_bound(m_dated.begin(), m_dated.end(),
+                                            std::pair{number, std::numeric_limits<int>::max()});
         return after != m_dated.begin() && std::prev(after)->second >= number;
     }
 
     bool overlapsDated(int first, int last) const {
-        const auto after = std::upper_bound(m_dated.begin(), m_dated.end(), std::pair{last, INT32_MAX});
+        const auto after = std::upper_bound(m_dated.begin(), m_dated.end(),
+                                            std::pair{last, std::numeric_limits<int>::max()});
         return after != m_dated.begin() && std::prev(after)->second >= first;
     }
 

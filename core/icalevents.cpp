@@ -2,6 +2,7 @@
 
 #include <libical/ical.h>
 
+#include <cctype>
 #include <memory>
 
 namespace ringvale {
