@@ -224,9 +224,13 @@ TEST(HolidayImport, RecurrencesAreReadAsCalendarProgramsReadThemAndBounded) {
     };
     const Case cases[] = {
         {"a yearly holiday without an end never runs out",
-         calendarOf(allDay("20201001", "20201008", "国庆节", "RRULE:FREQ=YEARLY\r\n")), {"10-01~10-07"}, ""},
+         calendarOf(allDay("20201001", "20201008", "国庆节", "RRULE:FREQ=YEARLY\r\n")),
+         {"10-01~10-07"},
+         ""},
         {"a yearly holiday that starts in a later year is expanded from then",
-         calendarOf(allDay("20280101", "20280102", "元旦", "RRULE:FREQ=YEARLY\r\n")), {"2028-01-01"}, ""},
+         calendarOf(allDay("20280101", "20280102", "元旦", "RRULE:FREQ=YEARLY\r\n")),
+         {"2028-01-01"},
+         ""},
         {"a cancelled and a moved occurrence",
          calendarOf(allDay("20260601", "20260602", "校庆", "RRULE:FREQ=YEARLY;COUNT=3\r\n") +
                     "BEGIN:VEVENT\r\nUID:校庆20260601\r\nRECURRENCE-ID;VALUE=DATE:20270601\r\n"
@@ -236,11 +240,14 @@ TEST(HolidayImport, RecurrencesAreReadAsCalendarProgramsReadThemAndBounded) {
          {"2026-06-01", "2028-06-05"},
          "1 cancelled event"},
         {"two calendars in one file",
-         calendarOf(allDay("20270101", "20270102", "元旦")) + calendarOf(allDay("20270501", "20270502", "劳动节")),
+         calendarOf(allDay("20270101", "20270102", "元旦")) +
+             calendarOf(allDay("20270501", "20270502", "劳动节")),
          {"2027-01-01", "2027-05-01"},
          ""},
         {"daily without an end: one range to the horizon",
-         calendarOf(allDay("20250101", "20250102", "停课", "RRULE:FREQ=DAILY\r\n")), {"2026-01-01~2028-12-31"}, ""},
+         calendarOf(allDay("20250101", "20250102", "停课", "RRULE:FREQ=DAILY\r\n")),
+         {"2026-01-01~2028-12-31"},
+         ""},
         {"an all-day event every second, and every minute ten million times",
          calendarOf(allDay("20260101", "20260102", "x", "RRULE:FREQ=SECONDLY\r\n") +
                     allDay("20260101", "20260102", "y", "RRULE:FREQ=MINUTELY;COUNT=10000000\r\n")),
@@ -263,8 +270,8 @@ TEST(HolidayImport, RecurrencesAreReadAsCalendarProgramsReadThemAndBounded) {
 
 TEST(HolidayImport, AYearlyEntryRingsNoBellsYearsOn) {
     TempDir dir;
-    ASSERT_TRUE(writeFileAtomic(dir.path() / "in.ics",
-                                calendarOf(allDay("20201001", "20201004", "国庆节", "RRULE:FREQ=YEARLY\r\n"))));
+    ASSERT_TRUE(writeFileAtomic(dir.path() / "in.ics", calendarOf(allDay("20201001", "20201004", "国庆节",
+                                                                         "RRULE:FREQ=YEARLY\r\n"))));
     const HolidayImport imported = importHolidays(dir.path(), dir.path() / "in.ics");
     ASSERT_EQ(imported.error, "");
     const int year = logDayOf(localTimeAt(std::chrono::system_clock::now())).year;
@@ -279,14 +286,15 @@ TEST(HolidayImport, AYearlyEntryRingsNoBellsYearsOn) {
 TEST(HolidayImport, TheOperatorsEntriesWinAndTheCountsAreWhatWasWritten) {
     TempDir dir;
     const std::filesystem::path calendar = dir.path() / std::filesystem::u8path(kCalendarFileName);
-    ASSERT_TRUE(writeFileAtomic(dir.path() / "in.ics",
-                                calendarOf(allDay("20270501", "20270506", "劳动节") +
-                                           allDay("20261010", "20261011", "国庆节(班)") +
-                                           "BEGIN:VEVENT\r\nDTSTART:20270301T090000\r\nSUMMARY:会\r\nEND:VEVENT\r\n")));
+    ASSERT_TRUE(writeFileAtomic(
+        dir.path() / "in.ics",
+        calendarOf(allDay("20270501", "20270506", "劳动节") + allDay("20261010", "20261011", "国庆节(班)") +
+                   "BEGIN:VEVENT\r\nDTSTART:20270301T090000\r\nSUMMARY:会\r\nEND:VEVENT\r\n")));
     const HolidayImport none = importHolidays(dir.path(), dir.path() / "none.ics");
     EXPECT_NE(none.error, "");
-    ASSERT_TRUE(writeFileAtomic(dir.path() / "timed.ics",
-                                calendarOf("BEGIN:VEVENT\r\nDTSTART:20270301T090000\r\nSUMMARY:会\r\nEND:VEVENT\r\n")));
+    ASSERT_TRUE(writeFileAtomic(
+        dir.path() / "timed.ics",
+        calendarOf("BEGIN:VEVENT\r\nDTSTART:20270301T090000\r\nSUMMARY:会\r\nEND:VEVENT\r\n")));
     const HolidayImport nothing = importHolidays(dir.path(), dir.path() / "timed.ics");
     EXPECT_EQ(nothing.summary(), "added 0, changed 0, left alone 0, left out 1");
     EXPECT_FALSE(std::filesystem::exists(calendar)) << "nothing added, no file";

@@ -39,10 +39,10 @@ INSTANTIATE_TEST_SUITE_P(
         // Bounds, digits only, and the 8-byte test.
         NormalizeCase{"24:00:00", ""}, NormalizeCase{"12:60:00", ""}, NormalizeCase{"12:00:60", ""},
         NormalizeCase{"25:00", ""}, NormalizeCase{"10::10", ""}, NormalizeCase{" 8:00", ""},
-        NormalizeCase{"123:4:5", ""}, NormalizeCase{"ab:cd", ""},
-        NormalizeCase{"1a:2b:3c", ""}, NormalizeCase{"7:5x", ""}, NormalizeCase{"7:5x:00", ""}, NormalizeCase{"10", ""}, NormalizeCase{"", ""},
-        NormalizeCase{":", ""}, NormalizeCase{"8.5", "08:05:00"}, NormalizeCase{"08:005", ""},
-        NormalizeCase{"十点", ""}));
+        NormalizeCase{"123:4:5", ""}, NormalizeCase{"ab:cd", ""}, NormalizeCase{"1a:2b:3c", ""},
+        NormalizeCase{"7:5x", ""}, NormalizeCase{"7:5x:00", ""}, NormalizeCase{"10", ""},
+        NormalizeCase{"", ""}, NormalizeCase{":", ""}, NormalizeCase{"8.5", "08:05:00"},
+        NormalizeCase{"08:005", ""}, NormalizeCase{"十点", ""}));
 
 TEST(NormalizeTimeText, OnlySingleByteCharactersMakeATime) {
     // Found by fuzzing: a lead byte left alone in a part gave an 8-byte text that was no time,

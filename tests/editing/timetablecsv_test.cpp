@@ -96,14 +96,30 @@ TEST(TimetableCsv, SpreadsheetFilesImportAndBadRowsAreRefusedByNumber) {
 
 TEST(SpreadsheetTime, TwelveHourClocksAndDayFractionsKeepTheirMeaning) {
     const std::pair<const char*, const char*> cases[] = {
-        {"2:00:00 PM", "14:00:00"}, {"2:00 pm", "14:00:00"},   {"12:00:00 AM", "00:00:00"},
-        {"12:30 PM", "12:30:00"},   {"11:59:59 PM", "23:59:59"}, {"8:05:00 A.M.", "08:05:00"},
-        {"下午2:00", "14:00:00"},   {"上午 8:00", "08:00:00"},  {"中午12:00", "12:00:00"},
-        {"中午1:30", "13:30:00"},   {"晚上7:00", "19:00:00"},   {"0.5833333", "14:00:00"},
-        {"0.583333333333333", "14:00:00"}, {".25", ""},         {"0.000", "00:00:00"},
-        {"0.30", "00:30:00"},       {"14:00", "14:00:00"},      {"８：００", "08:00:00"},
-        {"13:00 PM", ""},           {"0:30 AM", ""},            {"PM", ""},
-        {"0.99999999", ""},         {"0.5x33", ""},             {"ab:cd", ""},
+        {"2:00:00 PM", "14:00:00"},
+        {"2:00 pm", "14:00:00"},
+        {"12:00:00 AM", "00:00:00"},
+        {"12:30 PM", "12:30:00"},
+        {"11:59:59 PM", "23:59:59"},
+        {"8:05:00 A.M.", "08:05:00"},
+        {"下午2:00", "14:00:00"},
+        {"上午 8:00", "08:00:00"},
+        {"中午12:00", "12:00:00"},
+        {"中午1:30", "13:30:00"},
+        {"晚上7:00", "19:00:00"},
+        {"0.5833333", "14:00:00"},
+        {"0.583333333333333", "14:00:00"},
+        {".25", ""},
+        {"0.000", "00:00:00"},
+        {"0.30", "00:30:00"},
+        {"14:00", "14:00:00"},
+        {"８：００", "08:00:00"},
+        {"13:00 PM", ""},
+        {"0:30 AM", ""},
+        {"PM", ""},
+        {"0.99999999", ""},
+        {"0.5x33", ""},
+        {"ab:cd", ""},
     };
     for (const auto& [cell, expected] : cases)
         EXPECT_EQ(spreadsheetTime(cell), expected) << cell;
@@ -111,16 +127,17 @@ TEST(SpreadsheetTime, TwelveHourClocksAndDayFractionsKeepTheirMeaning) {
 
 TEST(TimetableCsv, CellsASpreadsheetWouldEvaluateRoundTripBehindAQuote) {
     TempDir home;
-    const std::string text = record("=HYPERLINK(\"x\")", "1", {true, true, true, true, true, true, true},
-                                    {"08:00:00"}) +
-                             record("'@cmd", "1", {true, true, true, true, true, true, true}, {"09:00:00"}) +
-                             record("-a.mp3", "1", {true, true, true, true, true, true, true}, {"10:00:00"}) +
-                             record("'plain.mp3", "1", {true, true, true, true, true, true, true}, {"11:00:00"});
+    const std::string text =
+        record("=HYPERLINK(\"x\")", "1", {true, true, true, true, true, true, true}, {"08:00:00"}) +
+        record("'@cmd", "1", {true, true, true, true, true, true, true}, {"09:00:00"}) +
+        record("-a.mp3", "1", {true, true, true, true, true, true, true}, {"10:00:00"}) +
+        record("'plain.mp3", "1", {true, true, true, true, true, true, true}, {"11:00:00"});
     ASSERT_TRUE(writeFileAtomic(home.path() / "a.INI", text));
     const std::string csv = (home.path() / "a.csv").string();
     ASSERT_EQ(exportTimetableCsv(fromFileName(home.path() / "a.INI"), csv), "");
     const std::string bytes = readWholeFile(csv).bytes;
-    for (const char* cell : {"\r\n\"'=HYPERLINK(\"\"x\"\")\",", "\r\n''@cmd,", "\r\n'-a.mp3,", "\r\n'plain.mp3,"})
+    for (const char* cell :
+         {"\r\n\"'=HYPERLINK(\"\"x\"\")\",", "\r\n''@cmd,", "\r\n'-a.mp3,", "\r\n'plain.mp3,"})
         EXPECT_NE(bytes.find(cell), std::string::npos) << cell << " in " << bytes;
     ASSERT_EQ(importTimetableCsv(fromFileName(home.path() / "b.INI"), csv), "");
     EXPECT_EQ(readWholeFile(home.path() / "b.INI").bytes, text);
@@ -130,7 +147,8 @@ TEST(TimetableCsv, ATwelveHourTimeIsImportedAsTheTimeMeant) {
     const TimetableFromCsv taken =
         timetableFromCsv(kHeader + "x.wav,1,0,1,1,1,1,1,0,2:00:00 PM,12:00:00 AM,0.5833333,7:5x\r\n");
     EXPECT_NE(taken.error.find("row 2: 时间4 \"7:5x\""), std::string::npos) << taken.error;
-    const TimetableFromCsv good = timetableFromCsv(kHeader + "x.wav,1,0,1,1,1,1,1,0,2:00:00 PM,12:00:00 AM,0.5833333\r\n");
+    const TimetableFromCsv good =
+        timetableFromCsv(kHeader + "x.wav,1,0,1,1,1,1,1,0,2:00:00 PM,12:00:00 AM,0.5833333\r\n");
     EXPECT_EQ(good.records, record("x.wav", "1", {false, true, true, true, true, true, false},
                                    {"14:00:00", "00:00:00", "14:00:00"}));
 }
