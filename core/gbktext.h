@@ -46,6 +46,9 @@ std::string textTrim(std::string_view text);
 // digits gives 0. Values beyond the 32-bit range are clamped to it.
 std::int32_t textToInt(std::string_view text);
 
+// The value of a hexadecimal digit (0-9, a-f, A-F), or -1.
+int hexDigitValue(char c);
+
 // The part of a path after its last "\" or "/", or the whole path when it holds neither.
 std::string displayName(std::string_view path);
 

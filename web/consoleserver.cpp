@@ -1,5 +1,7 @@
 #include "web/consoleserver.h"
 
+#include "core/gbktext.h"
+
 #include <arpa/inet.h>
 #include <microhttpd.h>
 #include <netinet/in.h>
@@ -91,24 +93,15 @@ struct ConsoleServer::Callbacks {
 
 namespace {
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Whether the path of a request line, as sent (before any decoding), holds a control character,
 // raw or escaped: "/index.html%00.png" is no page.
 bool pathHoldsControl(std::string_view uri) {
     uri = uri.substr(0, uri.find('?'));
     for (std::size_t i = 0; i < uri.size(); ++i) {
         auto byte = static_cast<unsigned char>(uri[i]);
-        if (uri[i] == '%' && i + 2 < uri.size() && hexValue(uri[i + 1]) >= 0 && hexValue(uri[i + 2]) >= 0) {
-            byte = static_cast<unsigned char>(hexValue(uri[i + 1]) * 16 + hexValue(uri[i + 2]));
+        if (uri[i] == '%' && i + 2 < uri.size() && hexDigitValue(uri[i + 1]) >= 0 &&
+            hexDigitValue(uri[i + 2]) >= 0) {
+            byte = static_cast<unsigned char>(hexDigitValue(uri[i + 1]) * 16 + hexDigitValue(uri[i + 2]));
             i += 2;
         }
         if (byte < 0x20 || byte == 0x7F)

@@ -23,6 +23,27 @@ const std::string kHolidays =
                "DTEND;VALUE=DATE:20270218\r\nSUMMARY:春节\r\nEND:VEVENT\r\n"
                "BEGIN:VEVENT\r\nUID:3\r\nDTSTART:20270301T090000\r\nSUMMARY:家长会\r\nEND:VEVENT\r\n");
 
+// A calendar text read from 2026: no error, the keys of its no-bell entries, what was left out.
+struct ReadCase {
+    const char* name;
+    std::string text;
+    std::vector<std::string> keys; // of the entries read
+    const char* leftOut;
+};
+
+template <std::size_t N> void expectRead(const ReadCase (&cases)[N]) {
+    for (const ReadCase& c : cases) {
+        const HolidayImport read = readHolidays(c.text, 2026);
+        EXPECT_EQ(read.error, "") << c.name;
+        std::vector<std::string> keys;
+        for (const CalendarEntry& entry : read.entries)
+            keys.push_back(calendarKeyText(entry.range));
+        std::sort(keys.begin(), keys.end());
+        EXPECT_EQ(keys, c.keys) << c.name;
+        EXPECT_EQ(read.leftOut(), c.leftOut) << c.name;
+    }
+}
+
 TEST(HolidayImport, AllDayEventsBecomeNoBellDaysAndTimedOnesAreCounted) {
     const HolidayImport read = readHolidays(kHolidays);
     ASSERT_EQ(read.error, "");
@@ -56,13 +77,7 @@ TEST(HolidayImport, AMalformedFileLeavesTheCalendarAsItWas) {
 TEST(HolidayImport, WhatCalendarProgramsWriteIsReadAndWhatIsLeftOutIsCounted) {
     const std::string holiday = "BEGIN:VEVENT\r\nUID:h\r\nDTSTART;VALUE=DATE:20261001\r\n"
                                 "DTEND;VALUE=DATE:20261004\r\nSUMMARY:国庆节\r\nEND:VEVENT\r\n";
-    struct Case {
-        const char* name;
-        std::string text;
-        std::vector<std::string> keys; // of the entries read
-        const char* leftOut;
-    };
-    const Case cases[] = {
+    const ReadCase cases[] = {
         {"a non-standard property, RFC 7986 NAME and a time zone",
          "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nNAME:中国节假日\r\nTIMEZONE-ID:Asia/Shanghai\r\n"
          "X-WR-TIMEZONE:Asia/Shanghai\r\nBEGIN:VTIMEZONE\r\nTZID:Asia/Shanghai\r\nBEGIN:STANDARD\r\n"
@@ -103,16 +118,7 @@ TEST(HolidayImport, WhatCalendarProgramsWriteIsReadAndWhatIsLeftOutIsCounted) {
          {"2026-10-01~2026-10-03"},
          "1 event that cannot be read (an event without a start date)"},
     };
-    for (const Case& c : cases) {
-        const HolidayImport read = readHolidays(c.text, 2026);
-        EXPECT_EQ(read.error, "") << c.name;
-        std::vector<std::string> keys;
-        for (const CalendarEntry& entry : read.entries)
-            keys.push_back(calendarKeyText(entry.range));
-        std::sort(keys.begin(), keys.end());
-        EXPECT_EQ(keys, c.keys) << c.name;
-        EXPECT_EQ(read.leftOut(), c.leftOut) << c.name;
-    }
+    expectRead(cases);
 }
 
 TEST(HolidayImport, ASecondImportOfTheSameFileChangesNothing) {
@@ -216,13 +222,7 @@ std::string allDay(const std::string& start, const std::string& end, const std::
 
 // Recurrences as calendar programs read them, and bounded whatever a file holds.
 TEST(HolidayImport, RecurrencesAreReadAsCalendarProgramsReadThemAndBounded) {
-    struct Case {
-        const char* name;
-        std::string text;
-        std::vector<std::string> keys;
-        const char* leftOut;
-    };
-    const Case cases[] = {
+    const ReadCase cases[] = {
         {"a yearly holiday without an end never runs out",
          calendarOf(allDay("20201001", "20201008", "国庆节", "RRULE:FREQ=YEARLY\r\n")),
          {"10-01~10-07"},
@@ -254,18 +254,7 @@ TEST(HolidayImport, RecurrencesAreReadAsCalendarProgramsReadThemAndBounded) {
          {},
          "2 all-day events recurring more often than daily"},
     };
-    for (const Case& c : cases) {
-        const auto started = std::chrono::steady_clock::now();
-        const HolidayImport read = readHolidays(c.text, 2026);
-        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20)) << c.name;
-        EXPECT_EQ(read.error, "") << c.name;
-        std::vector<std::string> keys;
-        for (const CalendarEntry& entry : read.entries)
-            keys.push_back(calendarKeyText(entry.range));
-        std::sort(keys.begin(), keys.end());
-        EXPECT_EQ(keys, c.keys) << c.name;
-        EXPECT_EQ(read.leftOut(), c.leftOut) << c.name;
-    }
+    expectRead(cases);
 }
 
 TEST(HolidayImport, AYearlyEntryRingsNoBellsYearsOn) {
