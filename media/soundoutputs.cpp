@@ -33,7 +33,8 @@ std::vector<SoundDevice> list(Kind kind) {
     pa_context* context = pa_context_new(pa_mainloop_get_api(loop.get()), "Ringvale");
     if (!context)
         return {};
-    Listing listing{loop.get()};
+    Listing listing;
+    listing.loop = loop.get();
     if (pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0) {
         pa_operation* asked = nullptr;
         for (;;) {

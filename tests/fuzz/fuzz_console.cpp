@@ -78,7 +78,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           std::pair{"POST", "/api/play"}, std::pair{"POST", "/api/lockdown"}}) {
         const WebResponse response =
             console.api.handle({method, path, {}, body, console.cookie, console.csrf, "b"});
-        if (response.status != 200 && response.status != 400)
+        // A music file that is not on the server is refused as not found, before the engine.
+        const bool missingMusic = response.status == 404 && std::string(path) == "/api/play";
+        if (response.status != 200 && response.status != 400 && !missingMusic)
             std::abort();
     }
     // The login parses the body before any password is checked.
