@@ -1,17 +1,25 @@
-# cmake -DOUTPUT=file.cpp -DNAMESPACE=ns -DFILES="a|b" -P embedfiles.cmake
-# Writes a C++ source holding each file's bytes as `const std::string_view <ns>::embedded_<stem>_<ext>`.
-set(text "// Generated from the files beside it at build time; do not edit.\n#include <string_view>\n\nnamespace ${NAMESPACE} {\n")
+# cmake -DOUTPUT=file.cpp -DNAMESPACE=ns -DBASE=dir -DFILES="a|b" -P embedfiles.cmake
+# Writes a C++ source holding each file's bytes and a table of them by their path under BASE:
+# `const std::pair<std::string_view, std::string_view> <ns>::embedded_files[]` and its size,
+# `const std::size_t <ns>::embedded_file_count`.
+set(text "// Generated from the files beside it at build time; do not edit.\n#include <cstddef>\n#include <string_view>\n#include <utility>\n\nnamespace ${NAMESPACE} {\n")
+set(table "")
+set(count 0)
 string(REPLACE "|" ";" FILES "${FILES}")
 foreach(input IN LISTS FILES)
-    get_filename_component(name ${input} NAME)
+    file(RELATIVE_PATH name ${BASE} ${input})
     string(MAKE_C_IDENTIFIER "embedded_${name}" symbol)
     file(READ ${input} hex HEX)
     string(LENGTH "${hex}" length)
     math(EXPR bytes "${length} / 2")
     string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," array "${hex}")
     string(APPEND text "static const char ${symbol}_bytes[] = {${array}};\n")
-    string(APPEND text "extern const std::string_view ${symbol};\nconst std::string_view ${symbol}(${symbol}_bytes, ${bytes});\n")
+    string(APPEND table "    {\"${name}\", std::string_view(${symbol}_bytes, ${bytes})},\n")
+    math(EXPR count "${count} + 1")
 endforeach()
+string(APPEND text "extern const std::pair<std::string_view, std::string_view> embedded_files[];\n")
+string(APPEND text "const std::pair<std::string_view, std::string_view> embedded_files[] = {\n${table}};\n")
+string(APPEND text "extern const std::size_t embedded_file_count;\nconst std::size_t embedded_file_count = ${count};\n")
 string(APPEND text "} // namespace ${NAMESPACE}\n")
 file(WRITE ${OUTPUT}.tmp "${text}")
 file(COPY_FILE ${OUTPUT}.tmp ${OUTPUT} ONLY_IF_DIFFERENT)

@@ -11,6 +11,12 @@ namespace {
 
 using Component = std::unique_ptr<icalcomponent, decltype(&icalcomponent_free)>;
 
+// A date that is on the calendar: 1013-05-00 or 2026-02-30 is no day.
+bool isRealDate(const icaltimetype& time) {
+    return !icaltime_is_null_time(time) && time.year >= 1 && time.month >= 1 && time.month <= 12 &&
+           time.day >= 1 && time.day <= icaltime_days_in_month(time.month, time.year);
+}
+
 LogDay dayOf(const icaltimetype& time) {
     return {time.year, time.month, time.day};
 }
@@ -46,9 +52,11 @@ std::string propertyText(icalcomponent* event, const char* name) {
 IcalEvent eventOf(icalcomponent* event) {
     IcalEvent out;
     const icaltimetype start = icalcomponent_get_dtstart(event);
-    if (icaltime_is_null_time(start) || !icaltime_is_valid_time(start)) {
+    if (icaltime_is_null_time(start) || !icaltime_is_valid_time(start) || !isRealDate(start)) {
         const std::string why = errorIn(event);
-        out.unreadable = why.empty() ? "an event without a start date" : why;
+        out.unreadable = !why.empty()                    ? why
+                         : icaltime_is_null_time(start) ? "an event without a start date"
+                                                         : "an event whose start is no calendar date";
         return out;
     }
     if (const char* uid = icalcomponent_get_uid(event))
@@ -60,11 +68,11 @@ IcalEvent eventOf(icalcomponent* event) {
     out.allDay = icaltime_is_date(start);
     out.start = dayOf(start);
     const icaltimetype end = icalcomponent_get_dtend(event);
-    if (out.allDay && !icaltime_is_null_time(end) && icaltime_compare_date_only(end, start) > 0)
+    if (out.allDay && isRealDate(end) && icaltime_compare_date_only(end, start) > 0)
         out.lengthDays = logDayNumber(dayOf(end)) - logDayNumber(out.start);
     if (icalproperty* p = icalcomponent_get_first_property(event, ICAL_RECURRENCEID_PROPERTY)) {
         const icaltimetype id = icalproperty_get_recurrenceid(p);
-        if (!icaltime_is_null_time(id))
+        if (isRealDate(id))
             out.recurrenceId = dayOf(id);
     }
     if (icalproperty* p = icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY))
@@ -72,13 +80,13 @@ IcalEvent eventOf(icalcomponent* event) {
             out.rrule = rule;
     for (icalproperty* p = icalcomponent_get_first_property(event, ICAL_EXDATE_PROPERTY); p;
          p = icalcomponent_get_next_property(event, ICAL_EXDATE_PROPERTY))
-        if (const icaltimetype day = icalproperty_get_exdate(p); !icaltime_is_null_time(day))
+        if (const icaltimetype day = icalproperty_get_exdate(p); isRealDate(day))
             out.exdates.push_back(dayOf(day));
     for (icalproperty* p = icalcomponent_get_first_property(event, ICAL_RDATE_PROPERTY); p;
          p = icalcomponent_get_next_property(event, ICAL_RDATE_PROPERTY)) {
         const icaldatetimeperiodtype rdate = icalproperty_get_rdate(p);
         const icaltimetype day = icaltime_is_null_time(rdate.time) ? rdate.period.start : rdate.time;
-        if (!icaltime_is_null_time(day))
+        if (isRealDate(day))
             out.rdates.push_back(dayOf(day));
     }
     return out;

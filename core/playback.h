@@ -5,6 +5,7 @@
 #include "core/playrule.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace ringvale {
@@ -39,6 +40,9 @@ public:
     }
     // Drops a bell prepared and not taken over by a playFile().
     virtual void cancelPrepared() {}
+    // Whether something still sounds here; nullopt when this output cannot tell (the office's,
+    // which sends to the buildings).
+    virtual std::optional<bool> sounding() const { return std::nullopt; }
     // The file a rule's path (GBK) plays from; the path itself unless the output keeps its music
     // elsewhere.
     virtual std::string locate(const std::string& path) const { return path; }

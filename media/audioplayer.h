@@ -49,6 +49,7 @@ public:
 
     // True while the current player still decodes or hands over sound (for tests and benchmarks).
     bool isSounding() const;
+    std::optional<bool> sounding() const override { return isSounding(); }
     // Workers that a stop left running because they did not end in time (for tests).
     int leftBehindWorkers() const { return m_leftBehind->count(); }
 

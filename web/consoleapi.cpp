@@ -7,6 +7,8 @@
 #include "media/soundoutputs.h"
 #include "web/consolepages.h"
 #include "web/consolereads.h"
+#include "web/musicapi.h"
+#include "web/usersapi.h"
 #include "web/openapi.h"
 #include "web/rulefieldsjson.h"
 
@@ -69,7 +71,52 @@ void secure(WebResponse& response) {
         response.headers.emplace_back("Cache-Control", "no-store");
 }
 
+bool acceptsGzip(const std::string& acceptEncoding) {
+    const std::size_t at = acceptEncoding.find("gzip");
+    return at != std::string::npos && acceptEncoding.compare(at, 8, "gzip;q=0") != 0;
+}
+
 } // namespace
+
+WebResponse ConsoleApi::servePage(const std::string& path, const std::string& acceptEncoding,
+                                  const std::string& ifNoneMatch) {
+    const ConsolePage* page = consolePage(path);
+    if (!page)
+        return apiError(404, "not-found", "not found");
+    WebResponse response;
+    response.contentType = page->contentType;
+    response.headers.emplace_back("ETag", page->etag);
+    // Kept, and asked again each time: a new program's pages are seen at once.
+    response.headers.emplace_back("Cache-Control", "no-cache");
+    response.headers.emplace_back("Vary", "Accept-Encoding");
+    if (!ifNoneMatch.empty() && ifNoneMatch.find(page->etag) != std::string::npos) {
+        response.status = 304;
+        return response;
+    }
+    const bool gzip = page->gzipped && acceptsGzip(acceptEncoding);
+    if (gzip)
+        response.headers.emplace_back("Content-Encoding", "gzip");
+    response.sharedBody = gzip ? page->gzipped : page->body;
+    return response;
+}
+
+bool ConsoleApi::mayUpload(const std::string& cookie) {
+    const auto session = m_sessions.find(cookieValue(cookie, kSessionCookie));
+    if (!session)
+        return false;
+    for (const WebUser& user : readWebUsers(m_programDir))
+        if (user.name == session->user && webCredential(user) == session->credential)
+            return user.role != WebRole::Viewer;
+    return false;
+}
+
+WebResponse apiError(int status, const std::string& code, const std::string& why) {
+    return jsonResponse(status, {{"error", why}, {"code", code}});
+}
+
+std::size_t ConsoleApi::bodyLimit(std::string_view method, std::string_view path) {
+    return method == "POST" && path == "/api/music" ? kLargestUpload : kLargestBody;
+}
 
 WebResponse jsonResponse(int status, const json& body) {
     WebResponse response;
@@ -82,7 +129,39 @@ ConsoleApi::ConsoleApi(std::filesystem::path programDir, ConsoleEngine& engine, 
                        ConsoleSessions::Clock clock, std::shared_ptr<std::mutex> calendarWrites)
     : m_programDir(std::move(programDir)), m_engine(engine), m_post(std::move(post)), m_https(https),
       m_calendarWrites(calendarWrites ? std::move(calendarWrites) : std::make_shared<std::mutex>()),
-      m_logPages(m_programDir), m_sessions(std::move(clock)) {}
+      m_logPages(m_programDir),
+      m_sessions(std::move(clock), m_programDir / std::filesystem::u8path(kWebSessionsFileName)) {
+    const auto note = [this](const std::string& user, const std::string& what) { return this->note(user, what); };
+    m_users = std::make_unique<UsersApi>(
+        m_programDir, m_sessions, m_passwordChecks, note,
+        [this](const std::string& user, WebResponse& response) { openSession(user, response); });
+    m_music = std::make_unique<MusicApi>(m_programDir, note);
+}
+
+ConsoleApi::~ConsoleApi() = default;
+
+bool ConsoleApi::note(const std::string& user, const std::string& what) {
+    return runOnEngine([&] { m_engine.note(user, what); });
+}
+
+void ConsoleApi::openSession(const std::string& user, WebResponse& response) {
+    std::string credential;
+    WebRole role = WebRole::Viewer;
+    for (const WebUser& known : readWebUsers(m_programDir))
+        if (known.name == user) {
+            credential = webCredential(known);
+            role = known.role;
+        }
+    const auto [token, session] = m_sessions.open(user, credential);
+    json body = json::parse(response.body);
+    body["csrf"] = session.csrf;
+    body["role"] = webRoleName(role);
+    body["user"] = user;
+    response.body = body.dump(-1, ' ', false, json::error_handler_t::replace);
+    response.headers.emplace_back("Set-Cookie", std::string(kSessionCookie) + "=" + token +
+                                                    "; Path=/; HttpOnly; SameSite=Strict" +
+                                                    (m_https ? "; Secure" : ""));
+}
 
 bool ConsoleApi::runOnEngine(const std::function<void()>& task) {
     struct Shared {
@@ -123,26 +202,23 @@ WebResponse ConsoleApi::answerOf(const ConsoleAnswer& answer) {
 }
 
 WebResponse ConsoleApi::onEngine(const std::function<ConsoleAnswer()>& call) {
-    ConsoleAnswer answer = ConsoleAnswer::error(503, "the engine is busy or stopping; try again");
+    ConsoleAnswer answer = ConsoleAnswer::error(503, "engine-busy", "the engine is busy or stopping; try again");
     if (!runOnEngine([&answer, &call] { answer = call(); }))
-        return jsonResponse(503, {{"error", "the engine is busy or stopping; try again"}});
+        return apiError(503, "engine-busy", "the engine is busy or stopping; try again");
     return jsonResponse(answer.status, answer.body);
 }
 
 WebResponse ConsoleApi::handle(const WebRequest& request) {
     WebResponse response;
     if (!request.path.starts_with("/api/")) {
-        const ConsolePage* page = request.method == "GET" ? consolePage(request.path) : nullptr;
-        if (page) {
-            response.contentType = page->contentType;
-            response.body = page->body;
-        } else {
-            response = jsonResponse(404, {{"error", "not found"}});
-        }
-    } else if (request.body.size() > kLargestBody) {
-        response = jsonResponse(413, {{"error", "the request body is larger than 64 KiB"}});
+        response = request.method == "GET" ? servePage(request.path, request.acceptEncoding, request.ifNoneMatch)
+                                           : apiError(404, "not-found", "not found");
+    } else if (request.bodyTooLarge || request.body.size() > bodyLimit(request.method, request.path)) {
+        response = request.path == "/api/music"
+                       ? apiError(413, "music-too-large", "a music file may be 40 MiB at most")
+                       : apiError(413, "body-too-large", "the request body is larger than 64 KiB");
     } else if (request.path == "/api/login") {
-        response = request.method == "POST" ? login(request) : jsonResponse(405, {{"error", "use POST"}});
+        response = request.method == "POST" ? login(request) : apiError(405, "method", "use POST");
     } else {
         const std::string token = cookieValue(request.cookie, kSessionCookie);
         const auto session = m_sessions.find(token);
@@ -153,14 +229,12 @@ WebResponse ConsoleApi::handle(const WebRequest& request) {
             for (const WebUser& user : readWebUsers(m_programDir))
                 if (user.name == session->user && webCredential(user) == session->credential)
                     role = user.role;
-        if (!session) {
-            response = jsonResponse(401, {{"error", "log in first"}});
-        } else if (!role) {
-            m_sessions.close(token);
-            response = jsonResponse(401, {{"error", "your account was removed or changed; log in again"},
-                                          {"reason", "account-changed"}});
+        if (session && !role)
+            m_sessions.close(token, ConsoleSessions::Ended::AccountChanged);
+        if (!session || !role) {
+            response = loginNeeded(token);
         } else if (request.method != "GET" && !sameSecret(request.csrf, session->csrf)) {
-            response = jsonResponse(403, {{"error", "the X-CSRF-Token header is missing or wrong"}});
+            response = apiError(403, "csrf", "the X-CSRF-Token header is missing or wrong");
         } else if (request.path == "/api/logout") {
             m_sessions.close(token);
             response = jsonResponse(200, {{"ok", true}});
@@ -169,11 +243,27 @@ WebResponse ConsoleApi::handle(const WebRequest& request) {
                                               "=; Path=/; Max-Age=0; HttpOnly; SameSite=Strict" +
                                               (m_https ? "; Secure" : ""));
         } else {
-            response = api(request, session->user, *role);
+            response = api(request, session->user, *role, token);
         }
     }
     secure(response);
     return response;
+}
+
+WebResponse ConsoleApi::loginNeeded(const std::string& token) {
+    if (token.empty())
+        return apiError(401, "login-required", "log in first");
+    switch (m_sessions.whyEnded(token)) {
+    case ConsoleSessions::Ended::Expired:
+        return apiError(401, "session-expired", "the session expired; log in again");
+    case ConsoleSessions::Ended::AccountChanged:
+        return apiError(401, "account-changed", "your account was removed or changed; log in again");
+    case ConsoleSessions::Ended::LoggedOut:
+        return apiError(401, "login-required", "log in first");
+    case ConsoleSessions::Ended::Unknown:
+        break;
+    }
+    return apiError(401, "session-unknown", "the service was restarted or the session is unknown; log in again");
 }
 
 WebResponse ConsoleApi::login(const WebRequest& request) {
@@ -181,56 +271,57 @@ WebResponse ConsoleApi::login(const WebRequest& request) {
     try {
         body = json::parse(request.body);
     } catch (const json::exception& error) {
-        return jsonResponse(400, {{"error", std::string("malformed JSON: ") + error.what()}});
+        return apiError(400, "malformed-json", std::string("malformed JSON: ") + error.what());
     }
     if (!body.is_object() || !body.contains("user") || !body["user"].is_string() ||
         !body.contains("password") || !body["password"].is_string())
-        return jsonResponse(400, {{"error", "user and password are required"}});
+        return apiError(400, "login-fields", "user and password are required");
     const std::string user = body["user"].get<std::string>();
     // Counted as failed from its start: parallel attempts past the limit are refused before any
     // password is checked.
     const auto attempt = m_sessions.beginAttempt(request.address);
     if (!attempt)
-        return jsonResponse(429, {{"error", "too many failed logins from this address; wait a minute"}});
+        return apiError(429, "too-many-failures", "too many failed logins from this address; wait a minute");
     // Each check holds 64 MiB for a fraction of a second: only a few run at once.
     if (!m_passwordChecks.try_acquire_for(kPasswordCheckWait)) {
         m_sessions.forgive(request.address, *attempt);
-        return jsonResponse(503, {{"error", "too many logins at once; try again in a moment"}});
+        return apiError(503, "too-many-logins", "too many logins at once; try again in a moment");
     }
     const std::vector<WebUser> users = readWebUsers(m_programDir);
     const auto role = checkWebPassword(users, user, body["password"].get<std::string>());
     m_passwordChecks.release();
     if (!role)
-        return jsonResponse(401, {{"error", "wrong user name or password"}});
+        return apiError(401, "wrong-password", "wrong user name or password");
     m_sessions.forgive(request.address, *attempt);
-    std::string credential;
-    for (const WebUser& known : users)
-        if (known.name == user)
-            credential = webCredential(known);
-    const auto [token, session] = m_sessions.open(user, credential);
-    WebResponse response =
-        jsonResponse(200, {{"csrf", session.csrf}, {"role", webRoleName(*role)}, {"user", user}});
-    response.headers.emplace_back("Set-Cookie", std::string(kSessionCookie) + "=" + token +
-                                                    "; Path=/; HttpOnly; SameSite=Strict" +
-                                                    (m_https ? "; Secure" : ""));
+    WebResponse response = jsonResponse(200, json::object());
+    openSession(user, response);
+    // When each user last logged in, for the users' page; a login is never refused for it.
+    if (!noteWebLogin(m_programDir, user, localTimeText(localTimeAt(std::chrono::system_clock::now()))))
+        (void)note(user, "the time of this login could not be kept in " + std::string(kWebLoginsFileName));
     return response;
 }
 
-WebResponse ConsoleApi::api(const WebRequest& request, const std::string& user, WebRole role) {
+WebResponse ConsoleApi::api(const WebRequest& request, const std::string& user, WebRole role,
+                            const std::string& token) {
     const std::string& method = request.method;
     const std::string& path = request.path;
     const auto needs = [role](WebRole least) { return static_cast<int>(role) >= static_cast<int>(least); };
-    const auto forbidden = [] { return jsonResponse(403, {{"error", "your role does not allow this"}}); };
+    const auto forbidden = [] { return apiError(403, "forbidden", "your role does not allow this"); };
     static const std::regex kTimetable(R"(/api/timetables/(\d{1,2}))");
     static const std::regex kRules(R"(/api/timetables/(\d{1,2})/rules)");
     static const std::regex kRule(R"(/api/timetables/(\d{1,2})/rules/(\d{1,4}))");
     std::smatch match;
 
+    if (path.starts_with("/api/music")) {
+        if (auto answer = m_music->handle(request, user, role))
+            return *answer;
+    }
+
     if (method == "GET") {
         if (path == "/api/state") {
             json state;
             if (!runOnEngine([&] { state = m_engine.state(); }))
-                return jsonResponse(503, {{"error", "the engine is busy or stopping; try again"}});
+                return apiError(503, "engine-busy", "the engine is busy or stopping; try again");
             state["user"] = user;
             state["role"] = webRoleName(role);
             return jsonResponse(200, state);
@@ -247,7 +338,7 @@ WebResponse ConsoleApi::api(const WebRequest& request, const std::string& user, 
         if (path == "/api/timetables") {
             int current = 0;
             if (!runOnEngine([&] { current = m_engine.currentTimetable(); }))
-                return jsonResponse(503, {{"error", "the engine is busy or stopping; try again"}});
+                return apiError(503, "engine-busy", "the engine is busy or stopping; try again");
             return jsonResponse(200, timetablesJson(m_programDir, current));
         }
         if (std::regex_match(path, match, kTimetable))
@@ -255,11 +346,11 @@ WebResponse ConsoleApi::api(const WebRequest& request, const std::string& user, 
         if (path == "/api/log") {
             const auto day = parseCalendarKey(queryValue(request.query, "date"));
             if (!day || day->yearly || !(day->from == day->to))
-                return jsonResponse(400, {{"error", "date: YYYY-MM-DD"}});
+                return apiError(400, "log-date", "date: YYYY-MM-DD");
             // A day's log may be tens of MiB: read once, then only what it grew by, one read at a time.
             const auto page = m_logPages.page(day->from, kLogReadWait);
             if (!page)
-                return jsonResponse(503, {{"error", "the log is being read for someone else; try again"}});
+                return apiError(503, "log-busy", "the log is being read for someone else; try again");
             WebResponse response;
             response.sharedBody = page;
             return response;
@@ -274,7 +365,9 @@ WebResponse ConsoleApi::api(const WebRequest& request, const std::string& user, 
                 outputs.push_back({{"name", output.name}, {"description", output.description}});
             return jsonResponse(200, outputs);
         }
-        return jsonResponse(404, {{"error", "not found"}});
+        if (auto answer = m_users->handle(request, json::object(), user, role, token))
+            return *answer;
+        return apiError(404, "not-found", "not found");
     }
 
     json body = json::object();
@@ -282,7 +375,7 @@ WebResponse ConsoleApi::api(const WebRequest& request, const std::string& user, 
         try {
             body = json::parse(request.body);
         } catch (const json::exception& error) {
-            return jsonResponse(400, {{"error", std::string("malformed JSON: ") + error.what()}});
+            return apiError(400, "malformed-json", std::string("malformed JSON: ") + error.what());
         }
     }
     const auto flag = [&body](bool& on) {
@@ -299,6 +392,9 @@ WebResponse ConsoleApi::api(const WebRequest& request, const std::string& user, 
         return true;
     };
 
+    if (auto answer = m_users->handle(request, body, user, role, token))
+        return *answer;
+
     if (method == "POST" && (path == "/api/run" || path == "/api/play" || path == "/api/stop" ||
                              path == "/api/alarm" || path == "/api/lockdown")) {
         if (!needs(WebRole::Operator))
@@ -307,7 +403,7 @@ WebResponse ConsoleApi::api(const WebRequest& request, const std::string& user, 
         std::string music;
         if (path == "/api/run" || path == "/api/lockdown") {
             if (!flag(on))
-                return jsonResponse(400, {{"error", "on: a boolean"}});
+                return apiError(400, "on-flag", "on: a boolean");
             const bool lockdown = path == "/api/lockdown";
             return onEngine([this, on, lockdown, &user] {
                 return lockdown ? m_engine.lockdown(on, user) : m_engine.run(on, user);
@@ -316,9 +412,9 @@ WebResponse ConsoleApi::api(const WebRequest& request, const std::string& user, 
         if (path == "/api/stop")
             return onEngine([this, &user] { return m_engine.stop(user); });
         if (!file(music))
-            return jsonResponse(400, {{"error", "file: a music file path is required"}});
+            return apiError(400, "music-required", "file: a music file path is required");
         if (!fileExists(music))
-            return jsonResponse(404, {{"error", "no such music file: " + music}});
+            return apiError(404, "music-missing", "no such music file: " + music);
         const bool alarm = path == "/api/alarm";
         return onEngine([this, alarm, &music, &user] {
             return alarm ? m_engine.alarm(music, user) : m_engine.play(music, user);
@@ -334,13 +430,12 @@ WebResponse ConsoleApi::api(const WebRequest& request, const std::string& user, 
                        : std::string();
         };
         if (text("section").empty() || text("key").empty())
-            return jsonResponse(400,
-                                {{"error", "section and key are required; value empty removes the entry"}});
+            return apiError(400, "calendar-fields", "section and key are required; value empty removes the entry");
         std::string said;
         const ConsoleAnswer edited = editCalendarFile(m_programDir, *m_calendarWrites, text("section"),
                                                       text("key"), text("value"), said);
         if (edited.status == 200 && !runOnEngine([&] { m_engine.note(user, said); }))
-            return jsonResponse(503, {{"error", "the engine is busy or stopping; try again"}});
+            return apiError(503, "engine-busy", "the engine is busy or stopping; try again");
         return answerOf(edited);
     }
 
@@ -356,14 +451,14 @@ WebResponse ConsoleApi::api(const WebRequest& request, const std::string& user, 
             std::string why;
             fields = ruleFieldsOf(body, why);
             if (!fields)
-                return jsonResponse(400, {{"error", why}});
+                return apiError(400, "rule-fields", why);
         }
-        ConsoleAnswer edited = ConsoleAnswer::error(503, "the engine is busy or stopping; try again");
+        ConsoleAnswer edited = ConsoleAnswer::error(503, "engine-busy", "the engine is busy or stopping; try again");
         if (!runOnEngine([&] { edited = m_engine.editRule(index, row, fields, user); }))
-            return jsonResponse(503, {{"error", "the engine is busy or stopping; try again"}});
+            return apiError(503, "engine-busy", "the engine is busy or stopping; try again");
         return answerOf(edited.status == 200 ? timetableAnswer(m_programDir, index) : edited);
     }
-    return jsonResponse(404, {{"error", "not found"}});
+    return apiError(404, "not-found", "not found");
 }
 
 } // namespace ringvale

@@ -15,13 +15,16 @@
 
 namespace ringvale {
 
-// An answer: an HTTP status and its JSON body ({"error": WHY} when the status is not 2xx).
+// An answer: an HTTP status and its JSON body ({"error": WHY, "code": CODE} when the status is not
+// 2xx: WHY in English for scripts, CODE a stable word the console's page says in Chinese).
 struct ConsoleAnswer {
     int status = 200;
     nlohmann::json body = nlohmann::json::object();
 
     static ConsoleAnswer ok(nlohmann::json body = {{"ok", true}}) { return {200, std::move(body)}; }
-    static ConsoleAnswer error(int status, const std::string& why) { return {status, {{"error", why}}}; }
+    static ConsoleAnswer error(int status, const std::string& code, const std::string& why) {
+        return {status, {{"error", why}, {"code", code}}};
+    }
 };
 
 class ConsoleEngine {

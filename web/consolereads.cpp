@@ -64,11 +64,11 @@ json timetablesJson(const std::filesystem::path& programDir, int current) {
 
 ConsoleAnswer timetableAnswer(const std::filesystem::path& programDir, int index) {
     if (index < 0 || index >= kTimetableCount)
-        return ConsoleAnswer::error(404, "a timetable is numbered 0 to 16");
+        return ConsoleAnswer::error(404, "no-timetable", "a timetable is numbered 0 to 16");
     const std::string path = timetablePath(fromFileName(programDir), index);
     const TimetableFileRead read = readTimetableFile(path);
     if (read.file.status == FileRead::Status::Unreadable)
-        return ConsoleAnswer::error(500, "the timetable file cannot be read");
+        return ConsoleAnswer::error(500, "timetable-unreadable", "the timetable file cannot be read");
     ParsedTimetable parsed = parseTimetable(read.file.bytes);
     markRainGated(parsed.rules, readRainGates(path));
     applyRuleSounds(parsed.rules, readRuleSounds(path));
@@ -107,14 +107,14 @@ ConsoleAnswer editCalendarFile(const std::filesystem::path& programDir, std::mut
         : section == "makeupDays" ? std::optional(CalendarSection::Makeup)
                                   : std::nullopt;
     if (!which)
-        return ConsoleAnswer::error(400, "section: timetables, noBells or makeupDays");
+        return ConsoleAnswer::error(400, "calendar-section", "section: timetables, noBells or makeupDays");
     {
         std::lock_guard lock(writes);
         const CalendarEdit edit = editCalendar(programDir, *which, key, gbkFromUtf8(value));
         if (!edit.refused.empty())
-            return ConsoleAnswer::error(400, edit.refused);
+            return ConsoleAnswer::error(400, "calendar-refused", edit.refused);
         if (!writeFileAtomic(calendarFilePath(programDir), edit.text))
-            return ConsoleAnswer::error(500, "the calendar file cannot be written");
+            return ConsoleAnswer::error(500, "calendar-unwritable", "the calendar file cannot be written");
         said = "calendar [" + utf8FromGbk(calendarSectionName(*which)) + "] " + edit.key +
                (value.empty() ? " removed" : "=" + value);
     }

@@ -3,12 +3,15 @@
 #include "core/gbktext.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <microhttpd.h>
 #include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -77,6 +80,16 @@ struct ConsoleServer::Connection {
     bool tooLarge = false;
     bool controlInPath = false;
     bool headersSeen = false;
+    // An upload: refused before its body was taken in (no session that may upload), or turned away
+    // because as many uploads as allowed are under way. Its body is dropped as it arrives.
+    bool uploadRefused = false;
+    bool uploadsBusy = false;
+    std::atomic<int>* uploadSlot = nullptr; // given back when the request ends
+
+    ~Connection() {
+        if (uploadSlot)
+            uploadSlot->fetch_sub(1);
+    }
 };
 
 // One TCP connection, from its accept to its close.
@@ -162,10 +175,18 @@ MHD_Result answer(void* cls, MHD_Connection* connection, const char* url, const 
             MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
         if (info && info->socket_context)
             callbacks.server.headersArrived(static_cast<ConsoleServer::Socket*>(info->socket_context));
+        // A large body is taken in only from a user who may upload, a few at a time.
+        if (ConsoleApi::bodyLimit(method, url ? url : "") > ConsoleApi::kLargestBody) {
+            if (!api.mayUpload(header(connection, "Cookie")))
+                held->uploadRefused = true;
+            else if (!(held->uploadSlot = callbacks.server.takeUploadSlot()))
+                held->uploadsBusy = true;
+        }
         return MHD_YES;
     }
     if (*uploadSize > 0) {
-        if (held->body.size() + *uploadSize > ConsoleApi::kLargestBody)
+        if (held->uploadRefused || held->uploadsBusy ||
+            held->body.size() + *uploadSize > ConsoleApi::bodyLimit(method, url ? url : ""))
             held->tooLarge = true;
         else
             held->body.append(uploadData, *uploadSize);
@@ -186,22 +207,48 @@ MHD_Result answer(void* cls, MHD_Connection* connection, const char* url, const 
         },
         &request.query);
     (void)query;
-    request.body = held->tooLarge ? std::string(ConsoleApi::kLargestBody + 1, ' ') : std::move(held->body);
+    request.bodyTooLarge = held->tooLarge;
+    if (!held->tooLarge)
+        request.body = std::move(held->body);
     request.cookie = header(connection, "Cookie");
+    request.acceptEncoding = header(connection, "Accept-Encoding");
+    request.ifNoneMatch = header(connection, "If-None-Match");
     request.csrf = header(connection, "X-CSRF-Token");
     request.address = clientAddress(connection);
     WebResponse response;
     try {
-        response = held->controlInPath ? jsonResponse(404, {{"error", "not found"}}) : api.handle(request);
+        if (held->controlInPath)
+            response = apiError(404, "not-found", "not found");
+        else if (held->uploadRefused)
+            response = apiError(403, "upload-refused", "log in as an operator or an admin to upload music");
+        else if (held->uploadsBusy)
+            response = apiError(503, "uploads-busy", "other uploads are under way; try again in a moment");
+        else
+            response = api.handle(request);
     } catch (const std::exception& error) {
         // Never the end of the program (and its bells) for one request.
-        response = jsonResponse(500, {{"error", std::string("the console failed: ") + error.what()}});
+        response = apiError(500, "internal", std::string("the console failed: ") + error.what());
     }
 
     MHD_Response* reply = nullptr;
     if (response.eventStream && response.status == 200) {
         auto* stream = new EventStream{api.events(), api.events().open()};
         reply = MHD_create_response_from_callback(MHD_SIZE_UNKNOWN, 4096, &readEvents, stream, &freeEvents);
+    } else if (!response.filePath.empty()) {
+        // A file of the music library, sent from the disk as it is.
+        const int fd = open(response.filePath.c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat info {};
+        if (fd >= 0 && fstat(fd, &info) == 0) {
+            reply = MHD_create_response_from_fd(static_cast<std::uint64_t>(info.st_size), fd);
+        } else {
+            if (fd >= 0)
+                close(fd);
+            const std::string missing = R"({"error":"no such file in the music library","code":"not-found"})";
+            reply = MHD_create_response_from_buffer(missing.size(), const_cast<char*>(missing.data()),
+                                                    MHD_RESPMEM_MUST_COPY);
+            response.status = 404;
+            response.contentType = "application/json";
+        }
     } else if (response.sharedBody) {
         // Sent from the shared text, which this answer keeps alive until it is sent.
         auto* kept = new std::shared_ptr<const std::string>(response.sharedBody);
@@ -248,6 +295,14 @@ WebAddress parseWebAddress(const std::string& text) {
 }
 
 ConsoleServer::ConsoleServer(ConsoleApi& api) : m_api(api) {}
+
+std::atomic<int>* ConsoleServer::takeUploadSlot() {
+    if (m_uploads.fetch_add(1) >= kParallelUploads) {
+        m_uploads.fetch_sub(1);
+        return nullptr;
+    }
+    return &m_uploads;
+}
 
 void ConsoleServer::librarySaid(std::string line) {
     std::lock_guard lock(m_saidMutex);

@@ -2,6 +2,7 @@
 
 #include "web/consoleapi.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -39,6 +40,8 @@ public:
     // slots are freed for the users as fast as an attacker can take them.
     static constexpr std::chrono::seconds kBusyHeaderDeadline{1};
     static constexpr unsigned kIdleSeconds = 30;
+    // Music uploads taken in at once (each may hold ConsoleApi::kLargestUpload).
+    static constexpr int kParallelUploads = 2;
 
     explicit ConsoleServer(ConsoleApi& api);
     ~ConsoleServer();
@@ -65,6 +68,8 @@ public:
     void socketOpened(Socket* socket);
     void socketClosed(Socket* socket);
     void headersArrived(Socket* socket);
+    // A slot for an upload's body, to give back by decrementing it; nullptr when all are taken.
+    std::atomic<int>* takeUploadSlot();
 
 private:
     // Cuts the connections whose headers did not arrive within kHeaderDeadline.
@@ -72,6 +77,7 @@ private:
     void stopWatching();
 
     ConsoleApi& m_api;
+    std::atomic<int> m_uploads = 0;
     std::unique_ptr<Callbacks> m_callbacks;
     MHD_Daemon* m_daemon = nullptr;
     int m_port = 0;

@@ -127,9 +127,23 @@ json EngineConsole::state() {
     for (auto& bell : bells)
         bellList.push_back(std::move(bell.second));
 
+    // What sounds now: the last bell or play, while the output still sounds it (an output that
+    // cannot tell keeps it until a stop).
+    if (m_playing && m_parts.commands.playback.sounding() == false && m_parts.bells.playback.sounding() == false)
+        m_playing.reset();
     json playing = nullptr;
-    if (m_playing)
-        playing = {{"file", m_playing->file}, {"since", timeText(m_playing->at)}, {"due", m_playing->due}};
+    if (m_playing) {
+        const std::string& detail = m_playing->detail;
+        const std::string kind = m_playing->event == BellEvent::Rang           ? "bell"
+                                 : detail.find(": alarm") != std::string::npos ? "alarm"
+                                                                               : "play";
+        // "web NAME: …" says who started it from the console; the window's own acts say no name.
+        std::string by;
+        if (detail.starts_with("web ") && detail.find(':') != std::string::npos)
+            by = detail.substr(4, detail.find(':') - 4);
+        playing = {{"file", m_playing->file}, {"since", timeText(m_playing->at)}, {"due", m_playing->due},
+                   {"kind", kind},           {"by", by.empty() ? json(nullptr) : json(by)}};
+    }
     const int index = currentIndex();
     json campus = "none";
     if (m_parts.campus)
@@ -151,7 +165,7 @@ json EngineConsole::state() {
 ConsoleAnswer EngineConsole::editRule(int index, std::optional<int> row,
                                       const std::optional<RuleFields>& fields, const std::string& user) {
     if (index < 0 || index >= kTimetableCount)
-        return ConsoleAnswer::error(404, "a timetable is numbered 0 to 16");
+        return ConsoleAnswer::error(404, "no-timetable", "a timetable is numbered 0 to 16");
     // The timetable shown is edited in place, so the window and the clock follow at once; any
     // other through a state of its own, as the editor would after switching to it.
     const bool shown = index == currentIndex();
@@ -165,11 +179,11 @@ ConsoleAnswer EngineConsole::editRule(int index, std::optional<int> row,
         loadTimetable(other);
     }
     if (context.state.timetableUnreadable)
-        return ConsoleAnswer::error(500, "the timetable file cannot be read; nothing was written");
+        return ConsoleAnswer::error(500, "timetable-unreadable", "the timetable file cannot be read; nothing was written");
     const auto ruleRow = row.value_or(0);
     if (row && (ruleRow < 1 || static_cast<std::size_t>(ruleRow) >= context.state.rules.size() ||
                 context.state.rules[static_cast<std::size_t>(ruleRow)].musicPath.empty()))
-        return ConsoleAnswer::error(404, "no rule " + std::to_string(ruleRow) + " in this timetable");
+        return ConsoleAnswer::error(404, "no-rule", "no rule " + std::to_string(ruleRow) + " in this timetable");
 
     KeptDialogs dialogs;
     bool done = false;
@@ -187,7 +201,7 @@ ConsoleAnswer EngineConsole::editRule(int index, std::optional<int> row,
         what = row ? "rule " + std::to_string(ruleRow) + " modified" : "rule added";
     }
     if (!done)
-        return ConsoleAnswer::error(dialogs.said.empty() ? 409 : 400,
+        return ConsoleAnswer::error(dialogs.said.empty() ? 409 : 400, dialogs.said.empty() ? "rule-changed" : "rule-refused",
                                     dialogs.said.empty() ? "the rule changed meanwhile; nothing was written"
                                                          : utf8FromGbk(dialogs.said));
     m_parts.bells.log.record(
@@ -222,7 +236,7 @@ json EngineConsole::campus() {
 ConsoleAnswer EngineConsole::run(bool on, const std::string& user) {
     ScheduleContext& context = m_parts.bells;
     if (on && context.state.rules.size() <= 1)
-        return ConsoleAnswer::error(409, "the timetable has no rules to run");
+        return ConsoleAnswer::error(409, "no-rules-to-run", "the timetable has no rules to run");
     context.state.running = on;
     context.status.setRunningShown(on);
     context.status.setStatusText(runningStateText(on));
@@ -259,7 +273,7 @@ ConsoleAnswer EngineConsole::lockdown(bool on, const std::string& user) {
     const bool kept = setLockdown(m_parts.bells, m_parts.programDir, on, who(user), m_parts.clock);
     stateChanged();
     if (!kept)
-        return ConsoleAnswer::error(500, "set, but it could not be kept on disk: a restart would forget it");
+        return ConsoleAnswer::error(500, "lockdown-not-kept", "set, but it could not be kept on disk: a restart would forget it");
     return ConsoleAnswer::ok();
 }
 

@@ -48,7 +48,7 @@ std::string WebConsole::start(const ConsoleSettings& settings, std::vector<std::
         cert = certRead.bytes;
         key = keyRead.bytes;
     }
-    m_api = std::make_unique<ConsoleApi>(m_programDir, m_engine, m_post, tls, std::chrono::steady_clock::now,
+    m_api = std::make_unique<ConsoleApi>(m_programDir, m_engine, m_post, tls, std::chrono::system_clock::now,
                                          m_engine.parts().calendarWrites);
     m_engine.setEvents(&m_api->events());
     m_server = std::make_unique<ConsoleServer>(*m_api);

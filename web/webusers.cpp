@@ -4,6 +4,7 @@
 #include "core/filestore.h"
 #include "core/gbktext.h"
 #include "core/profilefile.h"
+#include "web/consolesessions.h"
 
 #include <sodium.h>
 
@@ -54,7 +55,7 @@ const char* webRoleName(WebRole role) {
 }
 
 std::string webCredential(const WebUser& user) {
-    return std::string(webRoleName(user.role)) + " " + user.hash;
+    return digestHex(std::string(webRoleName(user.role)) + " " + user.hash, "credential");
 }
 
 std::filesystem::path webUsersPath(const std::filesystem::path& programDir) {
@@ -117,6 +118,39 @@ std::string setWebUser(const std::filesystem::path& programDir, const std::strin
     if (!writeFileAtomic(webUsersPath(programDir), fileText(users), 0600))
         return "cannot write " + webUsersPath(programDir).string();
     return {};
+}
+
+std::string setWebUserRole(const std::filesystem::path& programDir, const std::string& name, WebRole role) {
+    std::vector<WebUser> users = readWebUsers(programDir);
+    const auto found =
+        std::find_if(users.begin(), users.end(), [&name](const WebUser& u) { return u.name == name; });
+    if (found == users.end())
+        return "no user " + name;
+    found->role = role;
+    if (!writeFileAtomic(webUsersPath(programDir), fileText(users), 0600))
+        return "cannot write " + webUsersPath(programDir).string();
+    return {};
+}
+
+std::map<std::string, std::string> readWebLogins(const std::filesystem::path& programDir) {
+    std::map<std::string, std::string> logins;
+    const FileRead file = readWholeFile(programDir / std::filesystem::u8path(kWebLoginsFileName), 1024 * 1024);
+    if (!file.ok())
+        return logins;
+    for (const std::string& line : textSplit(file.bytes, "\n"))
+        if (const std::size_t tab = line.find('\t'); tab != std::string::npos && tab > 0)
+            logins[line.substr(0, tab)] = line.substr(tab + 1);
+    return logins;
+}
+
+bool noteWebLogin(const std::filesystem::path& programDir, const std::string& name, const std::string& when) {
+    std::map<std::string, std::string> logins = readWebLogins(programDir);
+    logins[name] = when;
+    std::string text;
+    for (const WebUser& user : readWebUsers(programDir)) // a removed user's line goes
+        if (const auto found = logins.find(user.name); found != logins.end())
+            text += user.name + "\t" + found->second + "\n";
+    return writeFileAtomic(programDir / std::filesystem::u8path(kWebLoginsFileName), text, 0600);
 }
 
 std::string removeWebUser(const std::filesystem::path& programDir, const std::string& name) {

@@ -5,6 +5,7 @@
 // crypto_pwhash_str); there is no default user.
 
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,8 +29,8 @@ struct WebUser {
     std::string hash;
 };
 
-// What a session holds of its user: the role and the password hash. A session whose user's
-// credential differs (password or role changed) ends.
+// What a session holds of its user: a digest of the role and the password hash. A session whose
+// user's credential differs (password or role changed) ends.
 std::string webCredential(const WebUser& user);
 
 std::filesystem::path webUsersPath(const std::filesystem::path& programDir);
@@ -41,8 +42,17 @@ bool isWebUserName(std::string_view name);
 // Adds the user, or changes its role and password. Empty, or why not (UTF-8).
 std::string setWebUser(const std::filesystem::path& programDir, const std::string& name, WebRole role,
                        const std::string& password);
+// Changes the user's role, keeping the password. Empty, or why not.
+std::string setWebUserRole(const std::filesystem::path& programDir, const std::string& name, WebRole role);
 // Empty, or why not.
 std::string removeWebUser(const std::filesystem::path& programDir, const std::string& name);
+
+// When each user last logged in to the console: 网页用户登录.txt beside the users (UTF-8),
+// "NAME<TAB>YYYY-MM-DD HH:MM:SS" a line. `when` is the local time as that text.
+inline constexpr const char* kWebLoginsFileName = "网页用户登录.txt";
+std::map<std::string, std::string> readWebLogins(const std::filesystem::path& programDir);
+[[nodiscard]] bool noteWebLogin(const std::filesystem::path& programDir, const std::string& name,
+                                const std::string& when);
 
 // The user's role when the password is theirs. Takes the time Argon2id takes (a fraction of a
 // second): never call it on the engine's thread.

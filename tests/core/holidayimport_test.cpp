@@ -117,6 +117,11 @@ TEST(HolidayImport, WhatCalendarProgramsWriteIsReadAndWhatIsLeftOutIsCounted) {
          calendarOf(holiday + "BEGIN:VEVENT\r\nSUMMARY:no start\r\nEND:VEVENT\r\n"),
          {"2026-10-01~2026-10-03"},
          "1 event that cannot be read (an event without a start date)"},
+        {"a start on day 0 of a month is no date, whatever its end",
+         calendarOf(holiday + "BEGIN:VEVENT\r\nDTSTART;VALUE=DATE:10130500\r\nDTEND;VALUE=DATE:20261008\r\n"
+                              "SUMMARY:x\r\nEND:VEVENT\r\n"),
+         {"2026-10-01~2026-10-03"},
+         "1 event that cannot be read (an event whose start is no calendar date)"},
     };
     expectRead(cases);
 }

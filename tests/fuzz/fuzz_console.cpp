@@ -61,7 +61,7 @@ struct Console {
     std::filesystem::path home =
         std::filesystem::temp_directory_path() / ("fuzz-console-" + std::to_string(getpid()));
     TakingEngine engine;
-    std::chrono::steady_clock::time_point now{};
+    std::chrono::system_clock::time_point now{};
     // Each request a minute after the last, so failed logins never hold the fuzzer back.
     ConsoleApi api{home, engine, [](std::function<void()> task) { task(); }, false,
                    [this] { return now += std::chrono::minutes(1); }};

@@ -9,6 +9,7 @@
 #include "fakes.h"
 #include "support.h"
 #include "tempdir.h"
+#include "consolefixture.h"
 #include "web/consoleapi.h"
 #include "web/engineconsole.h"
 #include "web/webusers.h"
@@ -22,72 +23,6 @@ using namespace ringvale::testing;
 using nlohmann::json;
 
 namespace {
-
-constexpr const char* kPassword = "correct horse battery";
-
-// The console over a fake window and sound output, with a viewer, an operator and an admin.
-// Engine calls run at once on the calling thread, which plays the engine's.
-class Console {
-public:
-    Console() {
-        for (const auto& [name, role] :
-             {std::pair{"viewer", WebRole::Viewer}, std::pair{"op", WebRole::Operator},
-              std::pair{"admin", WebRole::Admin}})
-            EXPECT_EQ(setWebUser(home.path(), name, role, kPassword), "");
-        schedule.state.timetablePath = timetablePath(fromFileName(home.path()), 0);
-        loadTimetable(schedule.context);
-    }
-
-    WebResponse request(const std::string& method, const std::string& path, const std::string& body = {},
-                        const std::string& user = {}, bool withCsrf = true,
-                        const std::string& address = "10.0.0.7") {
-        WebRequest request{method, path, {}, body, {}, {}, address};
-        if (const auto query = path.find('?'); query != std::string::npos) {
-            request.path = path.substr(0, query);
-            request.query = path.substr(query + 1);
-        }
-        if (!user.empty()) {
-            const auto& [cookie, csrf] = login(user);
-            request.cookie = "theme=dark; " + cookie;
-            request.csrf = withCsrf ? csrf : std::string();
-        }
-        return api.handle(request);
-    }
-    json answer(const std::string& method, const std::string& path, const std::string& body,
-                const std::string& user) {
-        const WebResponse response = request(method, path, body, user);
-        EXPECT_EQ(response.status, 200) << method << " " << path << ": " << response.text();
-        return json::parse(response.text());
-    }
-
-    TempDir home;
-    FakeSchedule schedule;
-    FakeClock clock;
-    std::chrono::steady_clock::time_point steady{};
-    EngineConsole engine{{schedule.context, schedule.context, clock, home.path(), nullptr, {}}};
-    ConsoleApi api{home.path(), engine, [](std::function<void()> task) { task(); }, false,
-                   [this] { return steady; }};
-
-private:
-    std::pair<std::string, std::string> login(const std::string& user) {
-        if (const auto found = m_sessions.find(user); found != m_sessions.end())
-            return found->second;
-        const WebResponse response = api.handle({"POST",
-                                                 "/api/login",
-                                                 {},
-                                                 json{{"user", user}, {"password", kPassword}}.dump(),
-                                                 {},
-                                                 {},
-                                                 "127.0.0.1"});
-        EXPECT_EQ(response.status, 200) << response.body;
-        std::string cookie;
-        for (const auto& [name, value] : response.headers)
-            if (name == "Set-Cookie")
-                cookie = value.substr(0, value.find(';'));
-        return m_sessions[user] = {cookie, json::parse(response.body)["csrf"].get<std::string>()};
-    }
-    std::map<std::string, std::pair<std::string, std::string>> m_sessions;
-};
 
 TEST(ConsoleApi, SessionsRolesAndCsrfGuardEveryRequest) {
     Console console;
@@ -134,7 +69,7 @@ TEST(ConsoleApi, SessionsRolesAndCsrfGuardEveryRequest) {
               gbkFromUtf8("[不打铃]\r\n2026-10-01~2026-10-07=国庆节\r\n"));
     const WebResponse page = console.request("GET", "/");
     EXPECT_EQ(page.status, 200);
-    EXPECT_NE(page.body.find("name=\"password\""), std::string::npos);
+    EXPECT_NE(page.text().find("name=\"password\""), std::string::npos);
     EXPECT_NE(std::find(page.headers.begin(), page.headers.end(),
                         std::pair<std::string, std::string>{"Content-Security-Policy",
                                                             "default-src 'self'; frame-ancestors 'none'"}),
@@ -169,7 +104,7 @@ TEST(ConsoleApi, FiveFailedLoginsAMinuteHoldTheAddressBack) {
         EXPECT_EQ(login("wrong password!", "10.0.0.9"), 401);
     EXPECT_EQ(login(kPassword, "10.0.0.9"), 429) << "even the right password waits";
     EXPECT_EQ(login(kPassword, "10.0.0.10"), 200) << "another address is not held back";
-    console.steady += ConsoleSessions::kFailureWindow;
+    console.now += ConsoleSessions::kFailureWindow;
     EXPECT_EQ(login(kPassword, "10.0.0.9"), 200);
 }
 
@@ -211,7 +146,7 @@ TEST(ConsoleApi, AChangedPasswordOrRoleEndsTheUsersSessions) {
         ASSERT_EQ(changes[i](console.home.path()), "");
         const WebResponse after = console.request("POST", "/api/stop", "", "op");
         EXPECT_EQ(after.status, 401) << i;
-        EXPECT_EQ(json::parse(after.body)["reason"], "account-changed") << i;
+        EXPECT_EQ(json::parse(after.body)["code"], "account-changed") << i;
     }
 }
 

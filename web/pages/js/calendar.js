@@ -1,0 +1,129 @@
+// 校历: a month view of days without bells, makeup days and seasonal timetables; a tap on a day
+// sets or removes its entry (admins); the subscribed feeds.
+import { call, session, showError, showDone } from './api.js';
+
+const $ = (selector) => document.querySelector(selector);
+const SECTIONS = { noBells: '不打铃', makeupDays: '补课', timetables: '作息表' };
+const CLASSES = { noBells: 'nobells', makeupDays: 'makeup', timetables: 'season' };
+let entries = [];
+let shown = new Date();
+
+const pad = (n) => String(n).padStart(2, '0');
+const dayText = (date) => date.getFullYear() + '-' + pad(date.getMonth() + 1) + '-' + pad(date.getDate());
+
+// Whether a key (YYYY-MM-DD, MM-DD or A~B) covers the day "YYYY-MM-DD".
+function covers(key, day) {
+  const [from, to = from] = key.split('~');
+  if (from.length === 5) { // yearly: month and day only, a range may run over the year's end
+    const md = day.slice(5);
+    return from <= to ? md >= from && md <= to : md >= from || md <= to;
+  }
+  return day >= from && day <= to;
+}
+
+function entriesOn(day) { return entries.filter((entry) => covers(entry.key, day)); }
+
+function showMonth() {
+  const year = shown.getFullYear();
+  const month = shown.getMonth();
+  $('#monthTitle').textContent = year + ' 年 ' + (month + 1) + ' 月';
+  const grid = $('#month');
+  const cells = ['日', '一', '二', '三', '四', '五', '六'].map((name) => {
+    const head = document.createElement('div');
+    head.className = 'weekday'; head.setAttribute('role', 'columnheader'); head.textContent = name;
+    return head;
+  });
+  const first = new Date(year, month, 1);
+  const today = dayText(new Date());
+  for (let i = 0; i < first.getDay(); ++i) cells.push(Object.assign(document.createElement('div'), { className: 'blank' }));
+  for (let d = 1; d <= new Date(year, month + 1, 0).getDate(); ++d) {
+    const day = dayText(new Date(year, month, d));
+    const button = document.createElement('button');
+    button.type = 'button';
+    button.className = 'day-cell' + (day === today ? ' today' : '');
+    button.setAttribute('role', 'gridcell');
+    const on = entriesOn(day);
+    const number = document.createElement('span');
+    number.textContent = String(d);
+    button.appendChild(number);
+    for (const entry of on) {
+      const mark = document.createElement('span');
+      mark.className = 'mark ' + CLASSES[entry.section];
+      mark.textContent = entry.section === 'makeupDays' ? '补课·' + (entry.value.match(/[周星期][一二三四五六日天]/)?.[0] || '周一')
+        : entry.section === 'noBells' ? '不打铃' : entry.value;
+      button.appendChild(mark);
+    }
+    button.setAttribute('aria-label', day + (on.length ? '：' + on.map((e) => SECTIONS[e.section] + ' ' + e.value).join('，') : ''));
+    button.addEventListener('click', () => pick(day, on));
+    cells.push(button);
+  }
+  grid.replaceChildren(...cells);
+}
+
+function pick(day, on) {
+  const form = $('#calendarForm');
+  form.from.value = day; form.to.value = ''; form.yearly.checked = false; form.value.value = '';
+  showEntries(on.length ? on : entries, on.length ? day : '');
+  if (session.can('admin')) form.scrollIntoView({ block: 'start' });
+}
+
+function showEntries(list) {
+  const box = $('#calendarEntries');
+  box.replaceChildren(...list.map((entry) => {
+    const card = document.createElement('article');
+    card.className = 'card item';
+    const title = document.createElement('h3');
+    title.textContent = SECTIONS[entry.section] + '  ' + entry.key;
+    const value = document.createElement('p');
+    value.textContent = entry.value;
+    card.append(title, value);
+    if (session.can('admin')) {
+      const remove = document.createElement('button');
+      remove.type = 'button'; remove.className = 'outline danger-text'; remove.textContent = '删除';
+      remove.addEventListener('click', () => save(entry.section, entry.key, ''));
+      const actions = document.createElement('div');
+      actions.className = 'actions';
+      actions.appendChild(remove);
+      card.appendChild(actions);
+    }
+    return card;
+  }));
+}
+
+async function save(section, key, value) {
+  const said = $('#calendarForm .error');
+  try {
+    await call('POST', '/api/calendar', { section, key, value });
+    showDone(said, value ? '已保存 ' + key : '已删除 ' + key);
+    await load();
+  } catch (error) { showError(said, error); }
+}
+
+async function load() {
+  let calendar;
+  try { calendar = await call('GET', '/api/calendar'); } catch (error) { showError($('#calendarForm .error'), error); return; }
+  entries = [];
+  for (const section of Object.keys(SECTIONS)) for (const entry of calendar[section]) entries.push({ section, ...entry });
+  showMonth();
+  showEntries(entries);
+  $('#feeds').replaceChildren(...calendar.feeds.map((feed) => {
+    const item = document.createElement('li');
+    item.textContent = feed.address + '  上次获取 ' + (feed.fetched || '—') + (feed.problem ? '  问题：' + feed.problem : '');
+    return item;
+  }));
+  if (!calendar.feeds.length) $('#feeds').textContent = '没有订阅（用命令 ringvale --subscribe-holidays 地址 订阅）';
+}
+
+function init() {
+  $('#monthBack').addEventListener('click', () => { shown = new Date(shown.getFullYear(), shown.getMonth() - 1, 1); showMonth(); });
+  $('#monthForward').addEventListener('click', () => { shown = new Date(shown.getFullYear(), shown.getMonth() + 1, 1); showMonth(); });
+  $('#calendarForm').addEventListener('submit', (event) => {
+    event.preventDefault();
+    const form = event.target;
+    const cut = (text) => (form.yearly.checked ? text.slice(5) : text);
+    const key = cut(form.from.value) + (form.to.value && form.to.value !== form.from.value ? '~' + cut(form.to.value) : '');
+    save(form.section.value, key, form.value.value.trim());
+  });
+}
+
+export const calendar = { init, load };
