@@ -78,6 +78,8 @@ struct PlanChange {
     std::string after;
 };
 std::string planText(const DayPlan& plan);
+// How far ahead a change of the calendar is shown before it applies: eight weeks.
+inline constexpr int kChangePreviewDays = 8 * 7;
 // The days from `from` on, for `days` days, that `after` plans otherwise than `before`.
 std::vector<PlanChange> planChanges(const SchoolCalendar& before, const SchoolCalendar& after,
                                     const LogDay& from, int days);

@@ -21,8 +21,6 @@ namespace ringvale {
 
 namespace {
 
-constexpr int kPreviewDays = 8 * 7;
-
 LogDay today() {
     return logDayOf(localTimeAt(std::chrono::system_clock::now()));
 }
@@ -41,7 +39,7 @@ void printLeftOut(const HolidayImport& imported) {
 // DATE<TAB>BEFORE<TAB>AFTER for each day of the next eight weeks that rings differently, then
 // what the import would do in all (even when none of those days changes).
 void printChanges(const HolidayImport& imported) {
-    for (const PlanChange& change : planChanges(imported.before, imported.after, today(), kPreviewDays))
+    for (const PlanChange& change : planChanges(imported.before, imported.after, today(), kChangePreviewDays))
         std::printf("%s\t%s\t%s\n", logDayText(change.day).c_str(), change.before.c_str(),
                     change.after.c_str());
     std::printf("summary: %s\n", imported.summary().c_str());

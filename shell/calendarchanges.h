@@ -10,8 +10,6 @@
 
 namespace ringvale {
 
-inline constexpr int kChangePreviewDays = 8 * 7;
-
 // One day that would ring differently, as the window says it.
 struct CalendarChangeRow {
     QString date;   // "2026-12-24 周四"

@@ -4,7 +4,9 @@
 #include "core/filestore.h"
 #include "core/schoolcalendar.h"
 #include "core/timetable.h"
+#include "media/feedfetch.h"
 #include "media/soundoutputs.h"
+#include "web/calendarapi.h"
 #include "web/consolepages.h"
 #include "web/consolereads.h"
 #include "web/musicapi.h"
@@ -126,16 +128,19 @@ WebResponse jsonResponse(int status, const json& body) {
 }
 
 ConsoleApi::ConsoleApi(std::filesystem::path programDir, ConsoleEngine& engine, Post post, bool https,
-                       ConsoleSessions::Clock clock, std::shared_ptr<std::mutex> calendarWrites)
+                       ConsoleSessions::Clock clock, std::shared_ptr<std::mutex> calendarWrites,
+                       HolidayFeedFollower::Fetch fetchFeed)
     : m_programDir(std::move(programDir)), m_engine(engine), m_post(std::move(post)), m_https(https),
       m_calendarWrites(calendarWrites ? std::move(calendarWrites) : std::make_shared<std::mutex>()),
       m_logPages(m_programDir),
-      m_sessions(std::move(clock), m_programDir / std::filesystem::u8path(kWebSessionsFileName)) {
+      m_sessions(clock, m_programDir / std::filesystem::u8path(kWebSessionsFileName)) {
     const auto note = [this](const std::string& user, const std::string& what) { return this->note(user, what); };
     m_users = std::make_unique<UsersApi>(
         m_programDir, m_sessions, m_passwordChecks, note,
         [this](const std::string& user, WebResponse& response) { openSession(user, response); });
     m_music = std::make_unique<MusicApi>(m_programDir, note);
+    m_calendar = std::make_unique<CalendarApi>(m_programDir, m_calendarWrites,
+                                               fetchFeed ? std::move(fetchFeed) : fetchHolidayFeed, clock, note);
 }
 
 ConsoleApi::~ConsoleApi() = default;
@@ -421,23 +426,8 @@ WebResponse ConsoleApi::api(const WebRequest& request, const std::string& user, 
         });
     }
 
-    if (method == "POST" && path == "/api/calendar") {
-        if (!needs(WebRole::Admin))
-            return forbidden();
-        const auto text = [&body](const char* name) {
-            return body.is_object() && body.contains(name) && body[name].is_string()
-                       ? body[name].get<std::string>()
-                       : std::string();
-        };
-        if (text("section").empty() || text("key").empty())
-            return apiError(400, "calendar-fields", "section and key are required; value empty removes the entry");
-        std::string said;
-        const ConsoleAnswer edited = editCalendarFile(m_programDir, *m_calendarWrites, text("section"),
-                                                      text("key"), text("value"), said);
-        if (edited.status == 200 && !runOnEngine([&] { m_engine.note(user, said); }))
-            return apiError(503, "engine-busy", "the engine is busy or stopping; try again");
-        return answerOf(edited);
-    }
+    if (auto answer = m_calendar->handle(request, body, user, role))
+        return *answer;
 
     const bool add = method == "POST" && std::regex_match(path, match, kRules);
     const bool change = (method == "PUT" || method == "DELETE") && std::regex_match(path, match, kRule);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/holidayfeedfollower.h"
 #include "web/consoleengine.h"
 #include "web/consoleevents.h"
 #include "web/consolesessions.h"
@@ -19,6 +20,7 @@
 
 namespace ringvale {
 
+class CalendarApi;
 class MusicApi;
 class UsersApi;
 
@@ -65,10 +67,11 @@ public:
     static constexpr std::chrono::seconds kPasswordCheckWait{3};
     static constexpr std::chrono::seconds kLogReadWait{10};
 
-    // `calendarWrites`: the lock every writer of the calendar off the engine's thread takes.
+    // `calendarWrites`: the lock every writer of the calendar off the engine's thread takes;
+    // `fetchFeed`: how a holiday feed is fetched (libcurl when none is given).
     ConsoleApi(std::filesystem::path programDir, ConsoleEngine& engine, Post post, bool https,
                ConsoleSessions::Clock clock = std::chrono::system_clock::now,
-               std::shared_ptr<std::mutex> calendarWrites = nullptr);
+               std::shared_ptr<std::mutex> calendarWrites = nullptr, HolidayFeedFollower::Fetch fetchFeed = nullptr);
     ~ConsoleApi();
 
     WebResponse handle(const WebRequest& request);
@@ -111,6 +114,7 @@ private:
     std::counting_semaphore<kParallelPasswordChecks> m_passwordChecks{kParallelPasswordChecks};
     std::unique_ptr<UsersApi> m_users;
     std::unique_ptr<MusicApi> m_music;
+    std::unique_ptr<CalendarApi> m_calendar;
 };
 
 // The JSON of a response body.

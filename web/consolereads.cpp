@@ -8,6 +8,7 @@
 #include "core/rulesound.h"
 #include "core/timetable.h"
 #include "core/timetableloader.h"
+#include "web/consolesessions.h"
 
 #include <cstdio>
 
@@ -90,7 +91,11 @@ json calendarJson(const std::filesystem::path& programDir) {
     json feeds = json::array();
     for (const HolidayFeed& feed : readFeeds(programDir))
         feeds.push_back(
-            {{"address", feedLabel(feed.url)}, {"fetched", feed.fetched}, {"problem", feed.problem}});
+            {{"id", feedId(feed.url)},
+             {"address", feedLabel(feed.url)},
+             {"fetched", feed.fetched},
+             {"problem", feed.problem},
+             {"entries", feed.brought.size()}});
     return {{"timetables", entries(file.calendar.timetables)},
             {"noBells", entries(file.calendar.noBells)},
             {"makeupDays", entries(file.calendar.makeupDays)},
@@ -98,27 +103,8 @@ json calendarJson(const std::filesystem::path& programDir) {
             {"problem", file.problem}};
 }
 
-ConsoleAnswer editCalendarFile(const std::filesystem::path& programDir, std::mutex& writes,
-                               const std::string& section, const std::string& key, const std::string& value,
-                               std::string& said) {
-    const std::optional<CalendarSection> which =
-        section == "timetables"   ? std::optional(CalendarSection::Timetables)
-        : section == "noBells"    ? std::optional(CalendarSection::NoBells)
-        : section == "makeupDays" ? std::optional(CalendarSection::Makeup)
-                                  : std::nullopt;
-    if (!which)
-        return ConsoleAnswer::error(400, "calendar-section", "section: timetables, noBells or makeupDays");
-    {
-        std::lock_guard lock(writes);
-        const CalendarEdit edit = editCalendar(programDir, *which, key, gbkFromUtf8(value));
-        if (!edit.refused.empty())
-            return ConsoleAnswer::error(400, "calendar-refused", edit.refused);
-        if (!writeFileAtomic(calendarFilePath(programDir), edit.text))
-            return ConsoleAnswer::error(500, "calendar-unwritable", "the calendar file cannot be written");
-        said = "calendar [" + utf8FromGbk(calendarSectionName(*which)) + "] " + edit.key +
-               (value.empty() ? " removed" : "=" + value);
-    }
-    return ConsoleAnswer::ok(calendarJson(programDir));
+std::string feedId(const std::string& url) {
+    return digestHex(url, "feed").substr(0, kFeedIdLength);
 }
 
 } // namespace ringvale

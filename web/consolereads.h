@@ -7,7 +7,6 @@
 #include "web/consoleengine.h"
 
 #include <filesystem>
-#include <mutex>
 #include <string>
 
 namespace ringvale {
@@ -19,11 +18,9 @@ ConsoleAnswer timetableAnswer(const std::filesystem::path& programDir, int index
 // {timetables, noBells, makeupDays, feeds, problem}.
 nlohmann::json calendarJson(const std::filesystem::path& programDir);
 
-// One entry of the calendar set (or removed, with an empty value) under `writes`; `said` gets
-// the log's words for it. The answer is the calendar after the edit.
-ConsoleAnswer editCalendarFile(const std::filesystem::path& programDir, std::mutex& writes,
-                               const std::string& section, const std::string& key, const std::string& value,
-                               std::string& said);
+// A feed as the console names it (its address is a secret): the first hex digits of a digest.
+inline constexpr std::size_t kFeedIdLength = 16;
+std::string feedId(const std::string& url);
 
 // A log entry as the API shows it.
 nlohmann::json logEntryJson(const BellEntry& entry);

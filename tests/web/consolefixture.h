@@ -8,6 +8,7 @@
 #include "fakes.h"
 #include "support.h"
 #include "tempdir.h"
+#include "media/feedfetch.h"
 #include "web/consoleapi.h"
 #include "web/engineconsole.h"
 #include "web/webusers.h"
@@ -62,8 +63,19 @@ public:
     FakeClock clock;
     std::chrono::system_clock::time_point now{std::chrono::hours(500000)};
     EngineConsole engine{{schedule.context, schedule.context, clock, home.path(), nullptr, {}}};
-    ConsoleApi api{home.path(), engine, [](std::function<void()> task) { task(); }, false,
-                   [this] { return now; }};
+    // What each holiday feed's address serves; any other address is unreachable.
+    std::map<std::string, std::string> feeds;
+    ConsoleApi api{home.path(),
+                   engine,
+                   [](std::function<void()> task) { task(); },
+                   false,
+                   [this] { return now; },
+                   nullptr,
+                   [this](const std::string& url) {
+                       const auto feed = feeds.find(url);
+                       return feed == feeds.end() ? FeedFetch{false, {}, "connection refused"}
+                                                  : FeedFetch{true, feed->second, {}};
+                   }};
 
     // A user's session (cookie and CSRF token), opened on first use and kept.
     std::pair<std::string, std::string> login(const std::string& user) {

@@ -30,7 +30,7 @@ function showMonth() {
   const grid = $('#month');
   const cells = ['日', '一', '二', '三', '四', '五', '六'].map((name) => {
     const head = document.createElement('div');
-    head.className = 'weekday'; head.setAttribute('role', 'columnheader'); head.textContent = name;
+    head.className = 'weekday'; head.setAttribute('aria-hidden', 'true'); head.textContent = name;
     return head;
   });
   const first = new Date(year, month, 1);
@@ -41,7 +41,6 @@ function showMonth() {
     const button = document.createElement('button');
     button.type = 'button';
     button.className = 'day-cell' + (day === today ? ' today' : '');
-    button.setAttribute('role', 'gridcell');
     const on = entriesOn(day);
     const number = document.createElement('span');
     number.textContent = String(d);
@@ -111,7 +110,11 @@ async function load() {
     item.textContent = feed.address + '  上次获取 ' + (feed.fetched || '—') + (feed.problem ? '  问题：' + feed.problem : '');
     return item;
   }));
-  if (!calendar.feeds.length) $('#feeds').textContent = '没有订阅（用命令 ringvale --subscribe-holidays 地址 订阅）';
+  if (!calendar.feeds.length) {
+    const none = document.createElement('li');
+    none.textContent = '没有订阅（用命令 ringvale --subscribe-holidays 地址 订阅）';
+    $('#feeds').appendChild(none);
+  }
 }
 
 function init() {

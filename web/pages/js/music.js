@@ -33,11 +33,18 @@ async function load() {
     const facts = document.createElement('p');
     facts.textContent = '时长 ' + duration(file.seconds) + '，响度 ' + (file.lufs === null ? '—' : file.lufs.toFixed(1) + ' LUFS') +
       '，' + (file.size / 1048576).toFixed(1) + ' MB';
-    const player = document.createElement('audio');
-    player.controls = true; player.preload = 'none';
-    player.src = '/api/music/' + encodeURIComponent(file.name);
-    player.setAttribute('aria-label', '试听 ' + file.name);
-    card.append(title, facts, player);
+    // The player is made on the first tap: nothing is fetched for a list that is only read.
+    const listen = document.createElement('button');
+    listen.type = 'button'; listen.className = 'outline'; listen.textContent = '试听';
+    listen.setAttribute('aria-label', '试听 ' + file.name);
+    listen.addEventListener('click', () => {
+      const player = document.createElement('audio');
+      player.controls = true; player.autoplay = true;
+      player.src = '/api/music/' + encodeURIComponent(file.name);
+      player.setAttribute('aria-label', '试听 ' + file.name);
+      listen.replaceWith(player);
+    });
+    card.append(title, facts, listen);
     if (session.can('operator')) {
       const remove = document.createElement('button');
       remove.type = 'button'; remove.className = 'outline danger-text'; remove.textContent = '删除';
