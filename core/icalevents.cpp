@@ -54,9 +54,9 @@ IcalEvent eventOf(icalcomponent* event) {
     const icaltimetype start = icalcomponent_get_dtstart(event);
     if (icaltime_is_null_time(start) || !icaltime_is_valid_time(start) || !isRealDate(start)) {
         const std::string why = errorIn(event);
-        out.unreadable = !why.empty()                    ? why
+        out.unreadable = !why.empty()                   ? why
                          : icaltime_is_null_time(start) ? "an event without a start date"
-                                                         : "an event whose start is no calendar date";
+                                                        : "an event whose start is no calendar date";
         return out;
     }
     if (const char* uid = icalcomponent_get_uid(event))

@@ -14,7 +14,7 @@ using nlohmann::json;
 
 std::string textField(const json& body, const char* name) {
     return body.is_object() && body.contains(name) && body[name].is_string() ? body[name].get<std::string>()
-                                                                               : std::string();
+                                                                             : std::string();
 }
 
 bool previewOf(const json& body) {
@@ -29,14 +29,15 @@ constexpr std::string_view kFeeds = "/api/calendar/feeds";
 json calendarChangesJson(const SchoolCalendar& before, const SchoolCalendar& after, const LogDay& from) {
     json changes = json::array();
     for (const PlanChange& change : planChanges(before, after, from, kChangePreviewDays))
-        changes.push_back({{"date", logDayText(change.day)}, {"before", change.before}, {"after", change.after}});
+        changes.push_back(
+            {{"date", logDayText(change.day)}, {"before", change.before}, {"after", change.after}});
     return changes;
 }
 
 CalendarApi::CalendarApi(std::filesystem::path programDir, std::shared_ptr<std::mutex> calendarWrites,
                          HolidayFeedFollower::Fetch fetch, ConsoleSessions::Clock clock, Note note)
-    : m_programDir(std::move(programDir)), m_calendarWrites(std::move(calendarWrites)), m_fetch(std::move(fetch)),
-      m_clock(std::move(clock)), m_note(std::move(note)) {}
+    : m_programDir(std::move(programDir)), m_calendarWrites(std::move(calendarWrites)),
+      m_fetch(std::move(fetch)), m_clock(std::move(clock)), m_note(std::move(note)) {}
 
 LogDay CalendarApi::today() const {
     return logDayOf(localTimeAt(m_clock()));
@@ -79,8 +80,9 @@ WebResponse CalendarApi::edit(const json& body, const std::string& user) {
         if (!edit.refused.empty())
             return apiError(400, "calendar-refused", edit.refused);
         if (previewOf(body))
-            return jsonResponse(200, {{"changes", calendarChangesJson(edit.current.calendar,
-                                                                      parseSchoolCalendar(edit.text), today())}});
+            return jsonResponse(
+                200, {{"changes",
+                       calendarChangesJson(edit.current.calendar, parseSchoolCalendar(edit.text), today())}});
         if (!writeFileAtomic(calendarFilePath(m_programDir), edit.text))
             return apiError(500, "calendar-unwritable", "the calendar file cannot be written");
         said = "calendar [" + utf8FromGbk(calendarSectionName(*which)) + "] " + edit.key +

@@ -46,6 +46,7 @@ private:
 
 // The days from `from` on, over the eight weeks a change is shown for, that `after` rings
 // otherwise than `before`: [{date, before, after}], the plans in the log's English words.
-nlohmann::json calendarChangesJson(const SchoolCalendar& before, const SchoolCalendar& after, const LogDay& from);
+nlohmann::json calendarChangesJson(const SchoolCalendar& before, const SchoolCalendar& after,
+                                   const LogDay& from);
 
 } // namespace ringvale

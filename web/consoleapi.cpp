@@ -10,9 +10,9 @@
 #include "web/consolepages.h"
 #include "web/consolereads.h"
 #include "web/musicapi.h"
-#include "web/usersapi.h"
 #include "web/openapi.h"
 #include "web/rulefieldsjson.h"
+#include "web/usersapi.h"
 
 #include <sodium.h>
 
@@ -134,13 +134,15 @@ ConsoleApi::ConsoleApi(std::filesystem::path programDir, ConsoleEngine& engine, 
       m_calendarWrites(calendarWrites ? std::move(calendarWrites) : std::make_shared<std::mutex>()),
       m_logPages(m_programDir),
       m_sessions(clock, m_programDir / std::filesystem::u8path(kWebSessionsFileName)) {
-    const auto note = [this](const std::string& user, const std::string& what) { return this->note(user, what); };
+    const auto note = [this](const std::string& user, const std::string& what) {
+        return this->note(user, what);
+    };
     m_users = std::make_unique<UsersApi>(
         m_programDir, m_sessions, m_passwordChecks, note,
         [this](const std::string& user, WebResponse& response) { openSession(user, response); });
     m_music = std::make_unique<MusicApi>(m_programDir, note);
-    m_calendar = std::make_unique<CalendarApi>(m_programDir, m_calendarWrites,
-                                               fetchFeed ? std::move(fetchFeed) : fetchHolidayFeed, clock, note);
+    m_calendar = std::make_unique<CalendarApi>(
+        m_programDir, m_calendarWrites, fetchFeed ? std::move(fetchFeed) : fetchHolidayFeed, clock, note);
 }
 
 ConsoleApi::~ConsoleApi() = default;
@@ -207,7 +209,8 @@ WebResponse ConsoleApi::answerOf(const ConsoleAnswer& answer) {
 }
 
 WebResponse ConsoleApi::onEngine(const std::function<ConsoleAnswer()>& call) {
-    ConsoleAnswer answer = ConsoleAnswer::error(503, "engine-busy", "the engine is busy or stopping; try again");
+    ConsoleAnswer answer =
+        ConsoleAnswer::error(503, "engine-busy", "the engine is busy or stopping; try again");
     if (!runOnEngine([&answer, &call] { answer = call(); }))
         return apiError(503, "engine-busy", "the engine is busy or stopping; try again");
     return jsonResponse(answer.status, answer.body);
@@ -216,8 +219,9 @@ WebResponse ConsoleApi::onEngine(const std::function<ConsoleAnswer()>& call) {
 WebResponse ConsoleApi::handle(const WebRequest& request) {
     WebResponse response;
     if (!request.path.starts_with("/api/")) {
-        response = request.method == "GET" ? servePage(request.path, request.acceptEncoding, request.ifNoneMatch)
-                                           : apiError(404, "not-found", "not found");
+        response = request.method == "GET"
+                       ? servePage(request.path, request.acceptEncoding, request.ifNoneMatch)
+                       : apiError(404, "not-found", "not found");
     } else if (request.bodyTooLarge || request.body.size() > bodyLimit(request.method, request.path)) {
         response = request.path == "/api/music"
                        ? apiError(413, "music-too-large", "a music file may be 40 MiB at most")
@@ -268,7 +272,8 @@ WebResponse ConsoleApi::loginNeeded(const std::string& token) {
     case ConsoleSessions::Ended::Unknown:
         break;
     }
-    return apiError(401, "session-unknown", "the service was restarted or the session is unknown; log in again");
+    return apiError(401, "session-unknown",
+                    "the service was restarted or the session is unknown; log in again");
 }
 
 WebResponse ConsoleApi::login(const WebRequest& request) {
@@ -443,7 +448,8 @@ WebResponse ConsoleApi::api(const WebRequest& request, const std::string& user, 
             if (!fields)
                 return apiError(400, "rule-fields", why);
         }
-        ConsoleAnswer edited = ConsoleAnswer::error(503, "engine-busy", "the engine is busy or stopping; try again");
+        ConsoleAnswer edited =
+            ConsoleAnswer::error(503, "engine-busy", "the engine is busy or stopping; try again");
         if (!runOnEngine([&] { edited = m_engine.editRule(index, row, fields, user); }))
             return apiError(503, "engine-busy", "the engine is busy or stopping; try again");
         return answerOf(edited.status == 200 ? timetableAnswer(m_programDir, index) : edited);

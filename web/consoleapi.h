@@ -29,12 +29,12 @@ struct WebRequest {
     std::string path;   // without the query
     std::string query;  // after "?", undecoded
     std::string body;
-    std::string cookie;  // the Cookie header
-    std::string csrf;    // the X-CSRF-Token header
-    std::string address; // the client's IP address
+    std::string cookie;           // the Cookie header
+    std::string csrf;             // the X-CSRF-Token header
+    std::string address;          // the client's IP address
     std::string acceptEncoding{}; // the Accept-Encoding header
     std::string ifNoneMatch{};    // the If-None-Match header
-    bool bodyTooLarge = false;  // the body grew past bodyLimit() and was not kept
+    bool bodyTooLarge = false;    // the body grew past bodyLimit() and was not kept
 };
 
 struct WebResponse {
@@ -71,7 +71,8 @@ public:
     // `fetchFeed`: how a holiday feed is fetched (libcurl when none is given).
     ConsoleApi(std::filesystem::path programDir, ConsoleEngine& engine, Post post, bool https,
                ConsoleSessions::Clock clock = std::chrono::system_clock::now,
-               std::shared_ptr<std::mutex> calendarWrites = nullptr, HolidayFeedFollower::Fetch fetchFeed = nullptr);
+               std::shared_ptr<std::mutex> calendarWrites = nullptr,
+               HolidayFeedFollower::Fetch fetchFeed = nullptr);
     ~ConsoleApi();
 
     WebResponse handle(const WebRequest& request);
@@ -91,7 +92,8 @@ private:
     WebResponse login(const WebRequest& request);
     static WebResponse servePage(const std::string& path, const std::string& acceptEncoding,
                                  const std::string& ifNoneMatch);
-    WebResponse api(const WebRequest& request, const std::string& user, WebRole role, const std::string& token);
+    WebResponse api(const WebRequest& request, const std::string& user, WebRole role,
+                    const std::string& token);
     // A new session for the user: its cookie and CSRF token into the response.
     void openSession(const std::string& user, WebResponse& response);
     // Logs something the user did through the engine; false when the engine did not take it.

@@ -90,12 +90,11 @@ json calendarJson(const std::filesystem::path& programDir) {
     };
     json feeds = json::array();
     for (const HolidayFeed& feed : readFeeds(programDir))
-        feeds.push_back(
-            {{"id", feedId(feed.url)},
-             {"address", feedLabel(feed.url)},
-             {"fetched", feed.fetched},
-             {"problem", feed.problem},
-             {"entries", feed.brought.size()}});
+        feeds.push_back({{"id", feedId(feed.url)},
+                         {"address", feedLabel(feed.url)},
+                         {"fetched", feed.fetched},
+                         {"problem", feed.problem},
+                         {"entries", feed.brought.size()}});
     return {{"timetables", entries(file.calendar.timetables)},
             {"noBells", entries(file.calendar.noBells)},
             {"makeupDays", entries(file.calendar.makeupDays)},

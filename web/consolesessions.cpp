@@ -94,8 +94,8 @@ void ConsoleSessions::saveLocked() {
         return;
     std::string text;
     for (const auto& [hash, held] : m_sessions)
-        text += hash + kField + held.credential + kField + std::to_string(unixSeconds(held.lastUsed)) + kField +
-                held.user + "\n";
+        text += hash + kField + held.credential + kField + std::to_string(unixSeconds(held.lastUsed)) +
+                kField + held.user + "\n";
     m_storeFailed = !writeFileAtomic(m_file, text, 0600);
     m_savedAt = m_clock();
 }
@@ -121,8 +121,9 @@ std::pair<std::string, ConsoleSessions::Session> ConsoleSessions::open(const std
         held = next;
     }
     if (m_sessions.size() >= kMostSessions) // the session least recently used makes room
-        endLocked(std::min_element(m_sessions.begin(), m_sessions.end(),
-                                   [](const auto& a, const auto& b) { return a.second.lastUsed < b.second.lastUsed; }),
+        endLocked(std::min_element(
+                      m_sessions.begin(), m_sessions.end(),
+                      [](const auto& a, const auto& b) { return a.second.lastUsed < b.second.lastUsed; }),
                   Ended::Expired);
     m_sessions[digestHex(token, "session")] = {user, credential, now};
     saveLocked();

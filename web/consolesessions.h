@@ -80,7 +80,7 @@ private:
     Clock m_clock;
     std::filesystem::path m_file;
     std::mutex m_mutex;
-    std::map<std::string, Held> m_sessions; // by the token's hash
+    std::map<std::string, Held> m_sessions;                     // by the token's hash
     std::map<std::string, std::pair<Ended, TimePoint>> m_ended; // by the token's hash
     std::map<std::string, std::vector<TimePoint>> m_failures;
     TimePoint m_savedAt{};

@@ -129,7 +129,8 @@ json EngineConsole::state() {
 
     // What sounds now: the last bell or play, while the output still sounds it (an output that
     // cannot tell keeps it until a stop).
-    if (m_playing && m_parts.commands.playback.sounding() == false && m_parts.bells.playback.sounding() == false)
+    if (m_playing && m_parts.commands.playback.sounding() == false &&
+        m_parts.bells.playback.sounding() == false)
         m_playing.reset();
     json playing = nullptr;
     if (m_playing) {
@@ -141,8 +142,11 @@ json EngineConsole::state() {
         std::string by;
         if (detail.starts_with("web ") && detail.find(':') != std::string::npos)
             by = detail.substr(4, detail.find(':') - 4);
-        playing = {{"file", m_playing->file}, {"since", timeText(m_playing->at)}, {"due", m_playing->due},
-                   {"kind", kind},           {"by", by.empty() ? json(nullptr) : json(by)}};
+        playing = {{"file", m_playing->file},
+                   {"since", timeText(m_playing->at)},
+                   {"due", m_playing->due},
+                   {"kind", kind},
+                   {"by", by.empty() ? json(nullptr) : json(by)}};
     }
     const int index = currentIndex();
     json campus = "none";
@@ -179,11 +183,13 @@ ConsoleAnswer EngineConsole::editRule(int index, std::optional<int> row,
         loadTimetable(other);
     }
     if (context.state.timetableUnreadable)
-        return ConsoleAnswer::error(500, "timetable-unreadable", "the timetable file cannot be read; nothing was written");
+        return ConsoleAnswer::error(500, "timetable-unreadable",
+                                    "the timetable file cannot be read; nothing was written");
     const auto ruleRow = row.value_or(0);
     if (row && (ruleRow < 1 || static_cast<std::size_t>(ruleRow) >= context.state.rules.size() ||
                 context.state.rules[static_cast<std::size_t>(ruleRow)].musicPath.empty()))
-        return ConsoleAnswer::error(404, "no-rule", "no rule " + std::to_string(ruleRow) + " in this timetable");
+        return ConsoleAnswer::error(404, "no-rule",
+                                    "no rule " + std::to_string(ruleRow) + " in this timetable");
 
     KeptDialogs dialogs;
     bool done = false;
@@ -201,7 +207,8 @@ ConsoleAnswer EngineConsole::editRule(int index, std::optional<int> row,
         what = row ? "rule " + std::to_string(ruleRow) + " modified" : "rule added";
     }
     if (!done)
-        return ConsoleAnswer::error(dialogs.said.empty() ? 409 : 400, dialogs.said.empty() ? "rule-changed" : "rule-refused",
+        return ConsoleAnswer::error(dialogs.said.empty() ? 409 : 400,
+                                    dialogs.said.empty() ? "rule-changed" : "rule-refused",
                                     dialogs.said.empty() ? "the rule changed meanwhile; nothing was written"
                                                          : utf8FromGbk(dialogs.said));
     m_parts.bells.log.record(
@@ -273,7 +280,8 @@ ConsoleAnswer EngineConsole::lockdown(bool on, const std::string& user) {
     const bool kept = setLockdown(m_parts.bells, m_parts.programDir, on, who(user), m_parts.clock);
     stateChanged();
     if (!kept)
-        return ConsoleAnswer::error(500, "lockdown-not-kept", "set, but it could not be kept on disk: a restart would forget it");
+        return ConsoleAnswer::error(500, "lockdown-not-kept",
+                                    "set, but it could not be kept on disk: a restart would forget it");
     return ConsoleAnswer::ok();
 }
 

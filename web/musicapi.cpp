@@ -57,7 +57,8 @@ std::vector<std::string> rulesRinging(const std::filesystem::path& programDir, c
     const std::string wanted = gbkFromUtf8(file);
     std::vector<std::string> rules;
     for (int index = 0; index < kTimetableCount; ++index) {
-        const ParsedTimetable parsed = parseTimetable(readTimetableFile(timetablePath(dir, index)).file.bytes);
+        const ParsedTimetable parsed =
+            parseTimetable(readTimetableFile(timetablePath(dir, index)).file.bytes);
         for (const std::size_t element : parsed.shownElements)
             if (parsed.rules[element].musicPath == wanted)
                 rules.push_back(utf8FromGbk(timetableName(index)) + " 第 " + std::to_string(element) + " 条");
@@ -84,7 +85,8 @@ bool MusicApi::isMusicName(std::string_view name) {
     return ending == "mp3" || ending == "wma" || ending == "wav" || ending == "ogg" || ending == "flac";
 }
 
-std::optional<WebResponse> MusicApi::handle(const WebRequest& request, const std::string& user, WebRole role) {
+std::optional<WebResponse> MusicApi::handle(const WebRequest& request, const std::string& user,
+                                            WebRole role) {
     const std::string& path = request.path;
     const bool library = path == "/api/music";
     const bool one = path.starts_with("/api/music/");
@@ -92,13 +94,13 @@ std::optional<WebResponse> MusicApi::handle(const WebRequest& request, const std
         return std::nullopt;
     const std::string name = one ? path.substr(11) : std::string();
     if (one && !isMusicName(name))
-        return apiError(404, "not-found", "no such file in the music library");
+        return apiError(404, "music-missing", "no such file in the music library");
     if (request.method == "GET")
         return library ? list() : [&] {
             const std::filesystem::path file = folder() / std::filesystem::u8path(name);
             std::error_code error;
             if (!std::filesystem::is_regular_file(file, error))
-                return apiError(404, "not-found", "no such file in the music library");
+                return apiError(404, "music-missing", "no such file in the music library");
             WebResponse response;
             response.contentType = contentTypeOf(name);
             response.filePath = file;
@@ -174,8 +176,8 @@ WebResponse MusicApi::list() {
     std::error_code error;
     int measured = 0;
     std::size_t seen = 0;
-    for (std::filesystem::directory_iterator it(folder(), error), end; !error && it != end && seen < kMostFiles;
-         it.increment(error), ++seen) {
+    for (std::filesystem::directory_iterator it(folder(), error), end;
+         !error && it != end && seen < kMostFiles; it.increment(error), ++seen) {
         const std::string name = it->path().filename().string();
         if (!isMusicName(name) || !it->is_regular_file(error))
             continue;
@@ -187,12 +189,13 @@ WebResponse MusicApi::list() {
                 known = catalog.emplace(name, *entry).first;
         }
         const std::string path = it->path().string();
-        files.push_back({{"name", name},
-                         {"path", path},
-                         {"size", it->file_size(error)},
-                         {"seconds", known == catalog.end() ? json(nullptr) : json(known->second.seconds)},
-                         {"lufs", known == catalog.end() || !known->second.lufs ? json(nullptr)
-                                                                                 : json(*known->second.lufs)}});
+        files.push_back(
+            {{"name", name},
+             {"path", path},
+             {"size", it->file_size(error)},
+             {"seconds", known == catalog.end() ? json(nullptr) : json(known->second.seconds)},
+             {"lufs",
+              known == catalog.end() || !known->second.lufs ? json(nullptr) : json(*known->second.lufs)}});
     }
     if (measured > 0)
         (void)writeCatalog(catalog); // a catalogue not written is measured again next time
@@ -241,10 +244,10 @@ WebResponse MusicApi::remove(const std::string& name, const std::string& user) {
     const std::filesystem::path file = folder() / std::filesystem::u8path(name);
     std::error_code error;
     if (!std::filesystem::is_regular_file(file, error))
-        return apiError(404, "not-found", "no such file in the music library");
+        return apiError(404, "music-missing", "no such file in the music library");
     if (const auto rules = rulesRinging(m_programDir, file.string()); !rules.empty()) {
-        WebResponse refused =
-            apiError(409, "music-in-use", name + " is still rung by " + std::to_string(rules.size()) + " rule(s)");
+        WebResponse refused = apiError(
+            409, "music-in-use", name + " is still rung by " + std::to_string(rules.size()) + " rule(s)");
         json body = json::parse(refused.body);
         body["rules"] = rules;
         return jsonResponse(409, body);

@@ -10,7 +10,7 @@ using nlohmann::json;
 
 std::string textField(const json& body, const char* name) {
     return body.is_object() && body.contains(name) && body[name].is_string() ? body[name].get<std::string>()
-                                                                               : std::string();
+                                                                             : std::string();
 }
 
 // An error of the users' file functions (English) as the answer's code.
@@ -42,7 +42,8 @@ std::optional<WebResponse> UsersApi::handle(const WebRequest& request, const jso
                                             const std::string& user, WebRole role, const std::string& token) {
     const std::string& path = request.path;
     if (path == "/api/password")
-        return request.method == "POST" ? ownPassword(body, user, token) : apiError(405, "method", "use POST");
+        return request.method == "POST" ? ownPassword(body, user, token)
+                                        : apiError(405, "method", "use POST");
     const bool users = path == "/api/users";
     const bool one = path.starts_with("/api/users/") && path.size() > 11;
     if (!users && !one)
@@ -90,7 +91,8 @@ WebResponse UsersApi::change(const std::string& method, const std::string& name,
 
     std::lock_guard changing(m_changing);
     const std::vector<WebUser> users = readWebUsers(m_programDir);
-    const auto found = std::find_if(users.begin(), users.end(), [&name](const WebUser& u) { return u.name == name; });
+    const auto found =
+        std::find_if(users.begin(), users.end(), [&name](const WebUser& u) { return u.name == name; });
     const bool exists = found != users.end();
     if (method == "POST" && exists)
         return apiError(409, "user-exists", "there is already a user " + name);
@@ -110,15 +112,17 @@ WebResponse UsersApi::change(const std::string& method, const std::string& name,
         if (method == "POST" && !roleGiven)
             return apiError(400, "user-role", "role: viewer, operator or admin");
         if (password.size() < kShortestWebPassword)
-            return refusal("the password must be at least " + std::to_string(kShortestWebPassword) + " characters");
+            return refusal("the password must be at least " + std::to_string(kShortestWebPassword) +
+                           " characters");
         if (auto busy = awaitHashing())
             return *busy;
         const WebRole kept = roleGiven ? role : exists ? found->role : WebRole::Viewer;
         why = setWebUser(m_programDir, name, kept, password);
         m_passwordChecks.release();
-        what = method == "POST" ? "user " + name + " added as " + webRoleName(kept)
-                                : "password of " + name + " reset" +
-                                      (roleGiven ? std::string(", role ") + webRoleName(role) : std::string());
+        what = method == "POST"
+                   ? "user " + name + " added as " + webRoleName(kept)
+                   : "password of " + name + " reset" +
+                         (roleGiven ? std::string(", role ") + webRoleName(role) : std::string());
     } else if (roleGiven) {
         why = setWebUserRole(m_programDir, name, role);
         what = "role of " + name + " changed to " + webRoleName(role);
@@ -139,7 +143,8 @@ WebResponse UsersApi::ownPassword(const json& body, const std::string& user, con
     const std::string current = textField(body, "current");
     const std::string password = textField(body, "password");
     if (password.size() < kShortestWebPassword)
-        return refusal("the password must be at least " + std::to_string(kShortestWebPassword) + " characters");
+        return refusal("the password must be at least " + std::to_string(kShortestWebPassword) +
+                       " characters");
     std::lock_guard changing(m_changing);
     if (auto busy = awaitHashing())
         return *busy;

@@ -134,7 +134,8 @@ std::string setWebUserRole(const std::filesystem::path& programDir, const std::s
 
 std::map<std::string, std::string> readWebLogins(const std::filesystem::path& programDir) {
     std::map<std::string, std::string> logins;
-    const FileRead file = readWholeFile(programDir / std::filesystem::u8path(kWebLoginsFileName), 1024 * 1024);
+    const FileRead file =
+        readWholeFile(programDir / std::filesystem::u8path(kWebLoginsFileName), 1024 * 1024);
     if (!file.ok())
         return logins;
     for (const std::string& line : textSplit(file.bytes, "\n"))

@@ -21,5 +21,6 @@ for user in op:operator viewer:viewer admin:admin; do
 done
 source "$(dirname "$0")/../app/waitfor.sh"
 port=$(free_port)
+feed_port=$(free_port)
 NODE_PATH="$modules" node "$(dirname "$0")/browser_test.cjs" "$exe" "$port" "$RINGVALE_HOME" "$work/上课铃.wav" \
-    "$modules/axe-core/axe.min.js" "${RINGVALE_SCREENSHOTS:-}"
+    "$modules/axe-core/axe.min.js" "$feed_port" "${RINGVALE_SCREENSHOTS:-}"

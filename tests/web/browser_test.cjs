@@ -1,17 +1,19 @@
 // The console in a real browser (Debian's chromium through playwright-core), at a phone's and a
 // desk's size, as each role: a single tap silences or sounds nothing; an alarm started on one
 // client shows on another within a second; a restart of the service is followed without a new
-// login; an uploaded file rings from a rule; users are managed in the browser; axe-core finds no
-// critical or serious violation on any page.
-// Usage: node browser_test.cjs RINGVALE PORT HOME UPLOAD_FILE AXE_SCRIPT [SCREENSHOT_DIR]
+// axe-core finds no critical or serious violation on any page.
+// login; an uploaded file rings from a rule; a calendar change is shown as the days it changes
+// before it applies; a holiday feed is subscribed and ended; users are managed in the browser.
+// Usage: node browser_test.cjs RINGVALE PORT HOME UPLOAD_FILE AXE_SCRIPT FEED_PORT [SCREENSHOT_DIR]
 'use strict';
 const { chromium } = require('playwright-core');
 const { spawn } = require('child_process');
 const fs = require('fs');
+const http = require('http');
 const net = require('net');
 const path = require('path');
 
-const [exe, port, home, upload, axeScript, shots] = process.argv.slice(2);
+const [exe, port, home, upload, axeScript, feedPort, shots] = process.argv.slice(2);
 const base = 'http://127.0.0.1:' + port;
 const password = 'correct horse battery';
 const PHONE = { width: 390, height: 844 };
@@ -101,7 +103,7 @@ async function checkAccessibility(page, who) {
 
 (async () => {
   await startService();
-  const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ['--no-sandbox', '--use-fake-ui-for-media-stream'] });
+  const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ['--no-sandbox', '--lang=zh-CN'] });
   try {
     step('the service is up');
     // A wrong password is refused in the form, in Chinese.
@@ -205,6 +207,37 @@ async function checkAccessibility(page, who) {
     await admin.page.click('#ruleForm button[type=submit]');
     await until(async () => /规则已保存/.test(await text(admin.page, '#ruleForm .error')), 'the rule was saved');
     await waitForLog(new RegExp('\\trang\\t' + dueText + '\\t.*上课铃\\.wav'), 1000);
+
+    step('the calendar');
+    // A calendar change is shown as the days it changes, then applied; a feed is subscribed and ended.
+    const soon = new Date(Date.now() + 7 * 86400000).toLocaleDateString('sv');
+    await admin.page.goto(base + '/#/校历');
+    await admin.page.waitForSelector('#month button');
+    await admin.page.fill('#calendarForm input[name=from]', soon);
+    await admin.page.fill('#calendarForm input[name=value]', '校庆');
+    await admin.page.click('#calendarForm button[type=submit]');
+    await admin.page.waitForSelector('#confirm[open]');
+    if (!(await text(admin.page, '#confirmList')).includes(soon)) fail('the preview did not list ' + soon + ': ' + await text(admin.page, '#confirmList'));
+    await admin.page.click('#confirmYes');
+    await until(async () => /已保存/.test(await text(admin.page, '#calendarForm .error')), 'the entry was saved');
+    await until(() => admin.page.evaluate((day) => [...document.querySelectorAll('#month button')].some((b) => b.getAttribute('aria-label').startsWith(day + '：不打铃')), soon), 'the month marked ' + soon);
+    const feed = http.createServer((request, response) => {
+      response.writeHead(200, { 'Content-Type': 'text/calendar' });
+      response.end('BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:1\r\nDTSTART;VALUE=DATE:' +
+        new Date(Date.now() + 14 * 86400000).toLocaleDateString('sv').replaceAll('-', '') + '\r\nSUMMARY:运动会\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n');
+    }).listen(Number(feedPort), '127.0.0.1');
+    await admin.page.fill('#feedForm input[name=url]', 'http://127.0.0.1:' + feedPort + '/private/holidays.ics');
+    await admin.page.click('#feedForm button[type=submit]');
+    await admin.page.waitForSelector('#confirm[open]');
+    if (!/运动会/.test(await text(admin.page, '#confirmList'))) fail('the feed preview said: ' + await text(admin.page, '#confirmList'));
+    await admin.page.click('#confirmYes');
+    await until(async () => /已订阅/.test(await text(admin.page, '#feedForm .error')), 'the feed was subscribed');
+    await shoot(admin.page, 'console-calendar-desk');
+    await admin.page.click('#feeds button:has-text("取消订阅")');
+    await admin.page.click('#confirmYes');
+    await until(async () => /已取消订阅/.test(await text(admin.page, '#feedForm .error')), 'the feed was ended');
+    feed.close();
+    await waitForLog(/web admin: unsubscribed from holidays/);
 
     step('An admin adds');
     // An admin adds a user, who logs in; a password changed in the browser ends the other session.

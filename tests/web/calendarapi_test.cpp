@@ -31,11 +31,14 @@ TEST(CalendarApi, AnEditIsPreviewedAsTheDaysItChangesThenWritten) {
 
     // A day already past the eight weeks shown changes nothing that is listed.
     EXPECT_EQ(console.answer("POST", "/api/calendar",
-                             R"({"section":"noBells","key":"2027-06-01","value":"儿童节","preview":true})", "admin")["changes"],
+                             R"({"section":"noBells","key":"2027-06-01","value":"儿童节","preview":true})",
+                             "admin")["changes"],
               json::array());
 
-    EXPECT_EQ(console.answer("POST", "/api/calendar", winter + "}", "admin")["noBells"][0]["key"], "2027-01-18~2027-01-19");
-    EXPECT_NE(logged(console).find("web admin: calendar [不打铃] 2027-01-18~2027-01-19=寒假"), std::string::npos);
+    EXPECT_EQ(console.answer("POST", "/api/calendar", winter + "}", "admin")["noBells"][0]["key"],
+              "2027-01-18~2027-01-19");
+    EXPECT_NE(logged(console).find("web admin: calendar [不打铃] 2027-01-18~2027-01-19=寒假"),
+              std::string::npos);
     EXPECT_EQ(console.request("POST", "/api/calendar", winter + "}", "op").status, 403);
 }
 
@@ -56,7 +59,8 @@ TEST(CalendarApi, FeedsAreSubscribedPreviewedAndEndedByAdmins) {
         {R"({"url":"https://unreachable.example.org/x.ics"})", "admin", 502, "feed-unreachable"},
     };
     for (const auto& refusal : refusals) {
-        const WebResponse response = console.request("POST", "/api/calendar/feeds", refusal.body, refusal.user);
+        const WebResponse response =
+            console.request("POST", "/api/calendar/feeds", refusal.body, refusal.user);
         EXPECT_EQ(response.status, refusal.status) << refusal.body;
         EXPECT_EQ(json::parse(response.text())["code"], refusal.code) << refusal.body;
     }
@@ -74,7 +78,9 @@ TEST(CalendarApi, FeedsAreSubscribedPreviewedAndEndedByAdmins) {
     EXPECT_EQ(calendar["noBells"][0]["key"], "2027-02-08~2027-02-09");
     EXPECT_EQ(logged(console).find("secret-token"), std::string::npos);
 
-    EXPECT_EQ(console.request("DELETE", "/api/calendar/feeds/" + feed["id"].get<std::string>(), "", "op").status, 403);
+    EXPECT_EQ(
+        console.request("DELETE", "/api/calendar/feeds/" + feed["id"].get<std::string>(), "", "op").status,
+        403);
     EXPECT_EQ(console.request("DELETE", "/api/calendar/feeds/0000000000000000", "", "admin").status, 404);
     const json ended =
         console.answer("DELETE", "/api/calendar/feeds/" + feed["id"].get<std::string>(), "", "admin");

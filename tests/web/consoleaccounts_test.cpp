@@ -20,8 +20,8 @@ TEST(ConsoleAccounts, ASessionOutlivesARestartAndIsKeptOnlyAsAHash) {
     Console console;
     const auto [cookie, csrf] = console.login("op");
     // The service starts again over the same program directory.
-    ConsoleApi restarted{console.home.path(), console.engine, [](std::function<void()> task) { task(); }, false,
-                         [&console] { return console.now; }};
+    ConsoleApi restarted{console.home.path(), console.engine, [](std::function<void()> task) { task(); },
+                         false, [&console] { return console.now; }};
     WebRequest stop{"POST", "/api/stop", {}, {}, cookie, csrf, "10.0.0.7"};
     EXPECT_EQ(restarted.handle(stop).status, 200);
     const std::filesystem::path kept = console.home.path() / std::filesystem::u8path(kWebSessionsFileName);
@@ -47,8 +47,8 @@ TEST(ConsoleAccounts, AnEndedSessionSaysWhy) {
          "account-changed"},
         {[](Console& c, auto& restarted) { // a restart that lost the sessions' file
              std::filesystem::remove(c.home.path() / std::filesystem::u8path(kWebSessionsFileName));
-             restarted = std::make_unique<ConsoleApi>(c.home.path(), c.engine,
-                                                      [](std::function<void()> task) { task(); }, false);
+             restarted = std::make_unique<ConsoleApi>(
+                 c.home.path(), c.engine, [](std::function<void()> task) { task(); }, false);
              return restarted.get();
          },
          "session-unknown"},
@@ -77,11 +77,36 @@ TEST(ConsoleAccounts, AdminsManageUsersAsTheCommandLineDoes) {
         const char* code;
     } steps[] = {
         {"GET", "/api/users", {}, "op", 403, "forbidden"},
-        {"POST", "/api/users", {{"name", "王老师"}, {"role", "operator"}, {"password", "short"}}, "admin", 400, "password-short"},
-        {"POST", "/api/users", {{"name", "a b"}, {"role", "operator"}, {"password", "long enough!"}}, "admin", 400, "user-name"},
-        {"POST", "/api/users", {{"name", "王老师"}, {"role", "boss"}, {"password", "long enough!"}}, "admin", 400, "user-role"},
-        {"POST", "/api/users", {{"name", "王老师"}, {"role", "operator"}, {"password", "long enough!"}}, "admin", 200, ""},
-        {"POST", "/api/users", {{"name", "王老师"}, {"role", "viewer"}, {"password", "long enough!"}}, "admin", 409, "user-exists"},
+        {"POST",
+         "/api/users",
+         {{"name", "王老师"}, {"role", "operator"}, {"password", "short"}},
+         "admin",
+         400,
+         "password-short"},
+        {"POST",
+         "/api/users",
+         {{"name", "a b"}, {"role", "operator"}, {"password", "long enough!"}},
+         "admin",
+         400,
+         "user-name"},
+        {"POST",
+         "/api/users",
+         {{"name", "王老师"}, {"role", "boss"}, {"password", "long enough!"}},
+         "admin",
+         400,
+         "user-role"},
+        {"POST",
+         "/api/users",
+         {{"name", "王老师"}, {"role", "operator"}, {"password", "long enough!"}},
+         "admin",
+         200,
+         ""},
+        {"POST",
+         "/api/users",
+         {{"name", "王老师"}, {"role", "viewer"}, {"password", "long enough!"}},
+         "admin",
+         409,
+         "user-exists"},
         {"PUT", "/api/users/王老师", {{"role", "viewer"}}, "admin", 200, ""},
         {"PUT", "/api/users/nobody", {{"role", "viewer"}}, "admin", 404, "user-missing"},
         {"PUT", "/api/users/admin", {{"role", "operator"}}, "admin", 409, "last-admin"},
@@ -108,8 +133,10 @@ TEST(ConsoleAccounts, ChangingOwnPasswordEndsTheOtherSessionsOnly) {
     const auto [phone, phoneCsrf] = console.login("op");
     console.forget("op");
     const auto [desk, deskCsrf] = console.login("op");
-    WebRequest wrong{"POST", "/api/password", {}, json{{"current", "not it at all"}, {"password", "a new password"}}.dump(),
-                     desk, deskCsrf, "10.0.0.7"};
+    WebRequest wrong{"POST",    "/api/password",
+                     {},        json{{"current", "not it at all"}, {"password", "a new password"}}.dump(),
+                     desk,      deskCsrf,
+                     "10.0.0.7"};
     EXPECT_EQ(codeOf(console.api.handle(wrong)), "wrong-current-password");
     WebRequest change = wrong;
     change.body = json{{"current", kPassword}, {"password", "a new password"}}.dump();
@@ -120,7 +147,8 @@ TEST(ConsoleAccounts, ChangingOwnPasswordEndsTheOtherSessionsOnly) {
         if (name == "Set-Cookie")
             renewed = value.substr(0, value.find(';'));
     const std::string renewedCsrf = json::parse(changed.text())["csrf"];
-    EXPECT_EQ(console.api.handle({"POST", "/api/stop", {}, {}, renewed, renewedCsrf, "10.0.0.7"}).status, 200);
+    EXPECT_EQ(console.api.handle({"POST", "/api/stop", {}, {}, renewed, renewedCsrf, "10.0.0.7"}).status,
+              200);
     const WebResponse other = console.api.handle({"POST", "/api/stop", {}, {}, phone, phoneCsrf, "10.0.0.7"});
     EXPECT_EQ(other.status, 401);
     EXPECT_EQ(codeOf(other), "account-changed");

@@ -1,3 +1,4 @@
+#include "consolefixture.h"
 #include "core/clocktick.h"
 #include "core/codepage.h"
 #include "core/filestore.h"
@@ -9,12 +10,13 @@
 #include "fakes.h"
 #include "support.h"
 #include "tempdir.h"
-#include "consolefixture.h"
 #include "web/consoleapi.h"
 #include "web/engineconsole.h"
 #include "web/webusers.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <thread>
 
@@ -281,6 +283,34 @@ TEST(ConsoleApi, LockdownSilencesDueBellsAndSurvivesARestart) {
     console.answer("POST", "/api/lockdown", R"({"on": false})", "op");
     EXPECT_FALSE(readLockdown(console.home.path()).on);
     EXPECT_TRUE(ringsAt(console.schedule, 9));
+}
+
+// Every route and method the API document names is one the console serves (none answers that it
+// does not know the route), so the document cannot name what was renamed or removed.
+TEST(ConsoleApiDocument, NamesOnlyServedRoutes) {
+    Console console;
+    const json document = console.answer("GET", "/api/openapi.json", "", "viewer");
+    int routes = 0;
+    for (const auto& [path, methods] : document["paths"].items()) {
+        std::string concrete = path;
+        for (const auto& [name, example] : {std::pair{"{n}", "0"}, std::pair{"{row}", "1"},
+                                            std::pair{"{name}", "nobody"}, std::pair{"{id}", "0"}})
+            if (const auto at = concrete.find(name); at != std::string::npos)
+                concrete.replace(at, std::string(name).size(), example);
+        for (const auto& [method, operation] : methods.items()) {
+            if (concrete == "/api/logout")
+                continue; // it would end the session the other requests use
+            std::string verb = method;
+            std::transform(verb.begin(), verb.end(), verb.begin(), ::toupper);
+            const WebResponse response = console.request(verb, concrete, "", "admin");
+            const json answer = json::parse(response.text(), nullptr, false);
+            const std::string code = answer.is_object() ? answer.value("code", "") : "";
+            EXPECT_NE(code, "not-found") << verb << " " << concrete;
+            EXPECT_NE(code, "method") << verb << " " << concrete;
+            ++routes;
+        }
+    }
+    EXPECT_GE(routes, 25);
 }
 
 } // namespace

@@ -47,7 +47,9 @@ TEST(MusicApi, UploadsAreCheckedListedAndKeptWhileARuleRingsThem) {
     EXPECT_EQ(console.request("GET", "/api/music/上课铃.wav", "", "viewer").filePath,
               folder / std::filesystem::u8path("上课铃.wav"));
 
-    ASSERT_EQ(console.request("POST", "/api/timetables/0/rules", json{{"file", path}, {"times", {"08:00"}}}.dump(), "admin")
+    ASSERT_EQ(console
+                  .request("POST", "/api/timetables/0/rules",
+                           json{{"file", path}, {"times", {"08:00"}}}.dump(), "admin")
                   .status,
               200);
     const WebResponse used = console.request("DELETE", "/api/music/上课铃.wav", "", "op");

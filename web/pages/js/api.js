@@ -22,6 +22,9 @@ const MESSAGES = {
   'password-short': '密码至少要 10 个字符', 'user-missing': '没有这个用户', 'users-unwritable': '用户文件无法写入',
   'user-role': '请选择角色', 'user-exists': '已经有这个用户', 'last-admin': '不能删除或降级最后一个管理员',
   'user-fields': '请填写角色或新密码', 'wrong-current-password': '当前密码不对',
+  'feed-address': '地址不对：只能是 http、https 或 webcal 地址，不能带用户名和密码',
+  'feed-busy': '正在获取另一个日历，请稍后再试', 'feed-unreachable': '无法获取这个日历：请检查地址和网络',
+  'feed-refused': '这个地址的内容不是可用的假日日历', 'feed-missing': '没有这个订阅', 'feed-unwritable': '订阅文件无法写入',
   offline: '连不上服务器：请检查网络，或等服务重新启动',
 };
 

@@ -1,6 +1,8 @@
 // 校历: a month view of days without bells, makeup days and seasonal timetables; a tap on a day
-// sets or removes its entry (admins); the subscribed feeds.
+// sets or removes its entry (admins); the subscribed feeds. Every change is shown first as the days
+// of the next eight weeks that would ring otherwise.
 import { call, session, showError, showDone } from './api.js';
+import { confirmAct } from './main.js';
 
 const $ = (selector) => document.querySelector(selector);
 const SECTIONS = { noBells: '不打铃', makeupDays: '补课', timetables: '作息表' };
@@ -89,11 +91,56 @@ function showEntries(list) {
   }));
 }
 
+// A plan as the API words it ("timetable 春季作息表 as 周五", "no-bells 国庆节", "selected timetable").
+function planText(plan) {
+  const [, what, as] = plan.match(/^(.*?)(?: as (\S+))?$/);
+  const text = what.startsWith('no-bells ') ? '不打铃：' + what.slice(9)
+    : what.startsWith('timetable ') ? '作息表：' + what.slice(10) : '选定的作息表';
+  return as ? text + '（补课，按' + as + '打铃）' : text;
+}
+const WEEKDAYS = ['日', '一', '二', '三', '四', '五', '六'];
+function changeLines(changes) {
+  return changes.map((change) => change.date + ' 周' + WEEKDAYS[new Date(change.date + 'T12:00').getDay()] + '：' +
+    planText(change.before) + ' → ' + planText(change.after));
+}
+// Asks with the days that change; true to apply.
+function confirmChanges(title, changes, yes, extra = '') {
+  const text = (changes.length ? '今后八周里，这些日子的铃声会改变：' : '今后八周里，没有哪一天的铃声会改变。') + extra;
+  return confirmAct(title, text, yes, changeLines(changes));
+}
+
 async function save(section, key, value) {
   const said = $('#calendarForm .error');
   try {
+    const { changes } = await call('POST', '/api/calendar', { section, key, value, preview: true });
+    if (!await confirmChanges(value ? '保存 ' + SECTIONS[section] + ' ' + key + '？' : '删除 ' + key + '？', changes, value ? '保存' : '删除')) return;
     await call('POST', '/api/calendar', { section, key, value });
     showDone(said, value ? '已保存 ' + key : '已删除 ' + key);
+    await load();
+  } catch (error) { showError(said, error); }
+}
+
+async function subscribe(url) {
+  const said = $('#feedForm .error');
+  showDone(said, '正在获取日历…');
+  try {
+    const preview = await call('POST', '/api/calendar/feeds', { url, preview: true });
+    showDone(said, '');
+    const extra = preview.leftAside.length ? ' 有 ' + preview.leftAside.length + ' 项与校历里已有的条目冲突，保留已有的。' : '';
+    if (!await confirmChanges('订阅这个假日日历？', preview.changes, '订阅', extra)) return;
+    await call('POST', '/api/calendar/feeds', { url });
+    $('#feedForm').reset();
+    showDone(said, '已订阅');
+    await load();
+  } catch (error) { showError(said, error); }
+}
+
+async function unsubscribe(feed) {
+  const said = $('#feedForm .error');
+  if (!await confirmAct('取消订阅？', '取消订阅 ' + feed.address + '，并删除它带来的 ' + feed.entries + ' 个条目。', '取消订阅')) return;
+  try {
+    await call('DELETE', '/api/calendar/feeds/' + feed.id);
+    showDone(said, '已取消订阅 ' + feed.address);
     await load();
   } catch (error) { showError(said, error); }
 }
@@ -107,12 +154,29 @@ async function load() {
   showEntries(entries);
   $('#feeds').replaceChildren(...calendar.feeds.map((feed) => {
     const item = document.createElement('li');
-    item.textContent = feed.address + '  上次获取 ' + (feed.fetched || '—') + (feed.problem ? '  问题：' + feed.problem : '');
+    item.className = 'card item';
+    const title = document.createElement('h3');
+    title.textContent = feed.address;
+    const facts = document.createElement('p');
+    facts.textContent = '上次获取 ' + (feed.fetched || '—') + '，带来 ' + feed.entries + ' 个条目';
+    item.append(title, facts);
+    if (feed.problem) {
+      const problem = document.createElement('p');
+      problem.className = 'error';
+      problem.textContent = '上次获取失败，保留之前带来的条目';
+      item.appendChild(problem);
+    }
+    if (session.can('admin')) {
+      const remove = document.createElement('button');
+      remove.type = 'button'; remove.className = 'outline danger-text'; remove.textContent = '取消订阅';
+      remove.addEventListener('click', () => unsubscribe(feed));
+      item.appendChild(remove);
+    }
     return item;
   }));
   if (!calendar.feeds.length) {
     const none = document.createElement('li');
-    none.textContent = '没有订阅（用命令 ringvale --subscribe-holidays 地址 订阅）';
+    none.textContent = '没有订阅';
     $('#feeds').appendChild(none);
   }
 }
@@ -120,6 +184,7 @@ async function load() {
 function init() {
   $('#monthBack').addEventListener('click', () => { shown = new Date(shown.getFullYear(), shown.getMonth() - 1, 1); showMonth(); });
   $('#monthForward').addEventListener('click', () => { shown = new Date(shown.getFullYear(), shown.getMonth() + 1, 1); showMonth(); });
+  $('#feedForm').addEventListener('submit', (event) => { event.preventDefault(); subscribe(event.target.url.value.trim()); });
   $('#calendarForm').addEventListener('submit', (event) => {
     event.preventDefault();
     const form = event.target;

@@ -100,11 +100,14 @@ function showBanners(current) {
 }
 
 // --- a deliberate second step for what silences the school or sounds the alarm ---
-export function confirmAct(title, text, yes) {
+// `lines`: what will change, one line each (the days a calendar edit changes).
+export function confirmAct(title, text, yes, lines = []) {
   const dialog = $('#confirm');
   $('#confirmTitle').textContent = title;
   $('#confirmText').textContent = text;
   $('#confirmYes').textContent = yes;
+  $('#confirmList').replaceChildren(...lines.map((line) => Object.assign(document.createElement('li'), { textContent: line })));
+  $('#confirmList').hidden = !lines.length;
   dialog.returnValue = '';
   dialog.showModal();
   return new Promise((resolve) => dialog.addEventListener('close', () => resolve(dialog.returnValue === 'yes'), { once: true }));

@@ -44,7 +44,10 @@ async function load() {
       player.setAttribute('aria-label', '试听 ' + file.name);
       listen.replaceWith(player);
     });
-    card.append(title, facts, listen);
+    const actions = document.createElement('div');
+    actions.className = 'actions';
+    actions.append(listen);
+    card.append(title, facts, actions);
     if (session.can('operator')) {
       const remove = document.createElement('button');
       remove.type = 'button'; remove.className = 'outline danger-text'; remove.textContent = '删除';
@@ -52,10 +55,7 @@ async function load() {
         if (!confirm('从音乐库删除“' + file.name + '”？')) return;
         try { await call('DELETE', '/api/music/' + encodeURIComponent(file.name)); showDone(said, '已删除 ' + file.name); load(); } catch (error) { showError(said, error); }
       });
-      const actions = document.createElement('div');
-      actions.className = 'actions';
       actions.append(remove);
-      card.appendChild(actions);
     }
     return card;
   }));
