@@ -2,6 +2,7 @@
 
 #include "core/codepage.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace ringvale {
@@ -107,10 +108,12 @@ CampusNode::CampusNode(const CampusSetup& setup, const std::filesystem::path& pr
         events.officeTime = [this](std::int64_t officeMs) { officeTime(officeMs); };
         events.note = [this](const std::string& text) { note(text); };
         m_follower = std::make_unique<BuildingFollower>(m_topics, programDir, m_music, std::move(events));
-        m_link->subscribe(m_topics.everything());
+        for (std::string& filter : m_topics.buildingFollows(m_user))
+            m_link->subscribe(std::move(filter));
         BuildingStatus gone;
         gone.version = m_status.version;
-        m_link->setLastWill(m_topics.status(m_user), encodeStatus(gone));
+        m_willPayload = encodeStatus(gone);
+        m_link->setLastWill(m_topics.status(m_user), m_willPayload);
     }
     m_link->setHandlers([this](const MqttLink::Message& received) { message(received); },
                         [this](bool connected, const std::string& why) { linkState(connected, why); });
@@ -219,7 +222,12 @@ void CampusNode::officeTime(std::int64_t officeMs) {
         const std::lock_guard lock(m_mutex);
         // The first reading is told at once; later ones with the periodic status.
         due = !m_status.offsetMs || std::chrono::steady_clock::now() - m_statusSent >= kStatusPeriod;
-        m_status.offsetMs = nowMs() - officeMs;
+        // Each reading is late by its trip through the broker, and a busy broker makes that trip
+        // long: the reading delayed least in the last minute is the truest.
+        m_offsetReadings.push_back(nowMs() - officeMs);
+        if (m_offsetReadings.size() > kOffsetReadings)
+            m_offsetReadings.pop_front();
+        m_status.offsetMs = *std::min_element(m_offsetReadings.begin(), m_offsetReadings.end());
     }
     if (due)
         publishStatus();
@@ -232,7 +240,9 @@ void CampusNode::publishStatus() {
         m_status.atMs = nowMs();
         m_statusSent = std::chrono::steady_clock::now();
         payload = encodeStatus(m_status);
-        m_statusPayload = payload;
+        m_sentPayloads.push_back(payload);
+        if (m_sentPayloads.size() > kOwnPayloadsKept)
+            m_sentPayloads.pop_front();
     }
     m_link->publish(m_topics.status(m_user), payload, true);
 }
@@ -240,11 +250,14 @@ void CampusNode::publishStatus() {
 void CampusNode::ownStatusSeen(const std::string& payload) {
     {
         const std::lock_guard lock(m_mutex);
-        // Our own word coming back, or a goodbye being said; and at most once a second, so two
-        // copies given the same name cannot flood the broker.
-        if (payload == m_statusPayload || m_stopped ||
-            std::chrono::steady_clock::now() - m_statusSent < std::chrono::seconds(1))
+        // Our own word coming back (perhaps after a newer one was said), or a goodbye being said
+        // (a broker that shuts down delivers this building's own last will back to it); and at
+        // most once a second, so two copies given the same name cannot flood the broker.
+        const auto now = std::chrono::steady_clock::now();
+        if (std::find(m_sentPayloads.begin(), m_sentPayloads.end(), payload) != m_sentPayloads.end() ||
+            payload == m_willPayload || m_stopped || now - m_lastResaid < kResayPeriod)
             return;
+        m_lastResaid = now;
     }
     note("campus: this building's status was overwritten by another client; said again");
     publishStatus();
@@ -263,19 +276,8 @@ void CampusNode::obey(const CampusCommand& command) {
         __builtin_sub_overflow(nowMs(), sentHere, &age))
         age = command.sentMs > 0 ? std::numeric_limits<std::int64_t>::min()
                                  : std::numeric_limits<std::int64_t>::max();
-    if (age > std::chrono::milliseconds(kStaleCommand).count()) {
-        m_log.record(systemEntry("campus: a command from the office came " + std::to_string(age / 1000) +
-                                 " s late and was not obeyed"));
-        answer(command.id, "failed came " + std::to_string(age / 1000) + " s late");
-        return;
-    }
-    if (age < -std::chrono::milliseconds(kEarlyCommand).count()) {
-        m_log.record(systemEntry("campus: a command from the office is stamped " +
-                                 std::to_string(-(age / 1000)) +
-                                 " s ahead of the office's clock and was not obeyed"));
-        answer(command.id, "failed stamped ahead of the office's clock");
-        return;
-    }
+    // A stop is always obeyed: silence is never wrong, and a stop refused on a clock estimate
+    // would leave an alarm sounding.
     BellEntry entry;
     if (command.kind == CampusCommand::Kind::Stop) {
         m_bellPlayback->stopAll();
@@ -285,7 +287,22 @@ void CampusNode::obey(const CampusCommand& command) {
         answer(command.id, "stopped");
         return;
     }
+    if (age > std::chrono::milliseconds(kStaleCommand).count()) {
+        m_log.record(systemEntry("campus: a command from the office came " + std::to_string(age / 1000) +
+                                 " s late and was not obeyed"));
+        answer(command.id, "failed came " + std::to_string(age / 1000) + " s late");
+        return;
+    }
     const bool alarm = command.kind == CampusCommand::Kind::Alarm;
+    // An alarm is never refused as early: what makes a command look early is this building's
+    // estimate of the office's clock, not the command.
+    if (!alarm && age < -std::chrono::milliseconds(kEarlyCommand).count()) {
+        m_log.record(systemEntry("campus: a command from the office is stamped " +
+                                 std::to_string(-(age / 1000)) +
+                                 " s ahead of the office's clock and was not obeyed"));
+        answer(command.id, "failed stamped ahead of the office's clock");
+        return;
+    }
     // The office's path through this building's index, else the music the command names.
     std::string path = m_bellPlayback->locate(command.path);
     if (path == command.path && !command.musicName.empty())

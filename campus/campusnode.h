@@ -10,6 +10,7 @@
 #include "core/clock.h"
 #include "core/playback.h"
 
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -40,6 +41,12 @@ public:
     // is every kStatusPeriod while it follows the office), whatever its last word was.
     static constexpr std::chrono::milliseconds kSilentBuilding{kSilentBuildingMs};
     static constexpr std::chrono::seconds kStatusPeriod{30};
+    // The office's clock readings (one each OfficePublisher::kClockPeriod) the offset is taken
+    // over: a minute's worth.
+    static constexpr std::size_t kOffsetReadings = 6;
+    // A status overwritten by another client is said again at most this often.
+    static constexpr std::chrono::seconds kResayPeriod{1};
+    static constexpr std::size_t kOwnPayloadsKept = 8;
     // How long a building waits for the broker to take its goodbye when it stops.
     static constexpr std::chrono::seconds kGoodbyeWait{1};
 
@@ -106,7 +113,12 @@ private:
     BuildingStatus m_status;                           // a building's own
     std::map<std::string, BuildingStatus> m_buildings; // the office's list
     std::chrono::steady_clock::time_point m_statusSent;
-    std::string m_statusPayload; // the last status this building published
+    std::deque<std::string> m_sentPayloads;             // the last statuses this building published
+    std::chrono::steady_clock::time_point m_lastResaid; // when it last said its status again
+    std::string m_willPayload; // the goodbye the broker says for it when the link drops
+    // The last offsets measured (its clock minus the office's plus the reading's delay): the
+    // smallest is the one whose reading was delayed least.
+    std::deque<std::int64_t> m_offsetReadings;
     bool m_stopped = false;
     std::map<PlayId, std::pair<std::string, std::int64_t>> m_answers; // play -> command id, sent (here)
 };

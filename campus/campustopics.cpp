@@ -62,8 +62,16 @@ std::string CampusTopics::clock() const {
 std::string CampusTopics::status(std::string_view user) const {
     return m_root + std::string(kStatus) + std::string(user);
 }
-std::string CampusTopics::everything() const {
-    return m_root + "#";
+std::vector<std::string> CampusTopics::buildingFollows(std::string_view user) const {
+    return {m_root + std::string(kTimetable) + "#",
+            calendar(),
+            lockdown(),
+            selected(),
+            m_root + std::string(kMusic) + "+",
+            musicIndex(),
+            command(),
+            clock(),
+            status(user)};
 }
 std::string CampusTopics::allStatus() const {
     return m_root + std::string(kStatus) + "+";

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ringvale {
 
@@ -45,8 +46,9 @@ public:
     std::string command() const;
     std::string clock() const;
     std::string status(std::string_view user) const;
-    // Subscriptions: everything a building follows, and every building's status.
-    std::string everything() const;
+    // Subscriptions: what a building follows (the office's topics and its own status, never
+    // another building's), and every building's status (the office).
+    std::vector<std::string> buildingFollows(std::string_view user) const;
     std::string allStatus() const;
 
     Parsed parse(std::string_view topic) const;

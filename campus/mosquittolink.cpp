@@ -33,6 +33,8 @@ MosquittoLink::MosquittoLink(CampusAddress address, std::string clientName, std:
         return;
     mosquitto_threaded_set(m_client, true);
     mosquitto_int_option(m_client, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
+    // A command goes out at once, not held by Nagle's algorithm behind an unacknowledged packet.
+    mosquitto_int_option(m_client, MOSQ_OPT_TCP_NODELAY, 1);
     mosquitto_reconnect_delay_set(m_client, kRetrySeconds, kRetrySeconds, false);
     mosquitto_connect_callback_set(m_client, &MosquittoLink::onConnect);
     mosquitto_disconnect_callback_set(m_client, &MosquittoLink::onDisconnect);

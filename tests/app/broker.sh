@@ -16,8 +16,15 @@ broker_setup() {
 user office
 topic readwrite ringvale/$broker_campus/#
 
-pattern read ringvale/$broker_campus/#
-pattern write ringvale/+/status/%u
+pattern read ringvale/$broker_campus/timetable/#
+pattern read ringvale/$broker_campus/calendar
+pattern read ringvale/$broker_campus/lockdown
+pattern read ringvale/$broker_campus/selected
+pattern read ringvale/$broker_campus/music/+
+pattern read ringvale/$broker_campus/music-index
+pattern read ringvale/$broker_campus/command
+pattern read ringvale/$broker_campus/clock
+pattern readwrite ringvale/$broker_campus/status/%u
 ACL
     port=""
     broker=""

@@ -301,6 +301,70 @@ TEST_F(Node, ABuildingObeysOnlyLiveCommandsStampedNearTheOfficesClock) {
     }
 }
 
+// What the building's estimate of the office's clock says never keeps a stop from silencing it
+// or an alarm from sounding; the estimate is the reading delayed least, not the last.
+TEST_F(Node, AStopIsAlwaysObeyedAndAnAlarmIsNeverRefusedAsEarly) {
+    const struct {
+        const char* name;
+        CampusCommand::Kind kind;
+        std::int64_t sinceNow;
+        int plays;
+        int stops;
+    } cases[] = {
+        {"a stop a minute late", CampusCommand::Kind::Stop, -60000, 0, 1},
+        {"a stop stamped a minute ahead", CampusCommand::Kind::Stop, 60000, 0, 1},
+        {"an alarm stamped 6 s ahead", CampusCommand::Kind::Alarm, 6000, 1, 0},
+        {"a play stamped 6 s ahead", CampusCommand::Kind::Play, 6000, 0, 0},
+    };
+    for (const auto& c : cases) {
+        auto node = make(CampusRole::Building);
+        player.plays.clear();
+        player.stops = 0;
+        link->deliver("ringvale/north/command", encodeCommand({c.kind, 1, "x.mp3", nowMs() + c.sinceNow}),
+                      false);
+        runPosted();
+        EXPECT_EQ(static_cast<int>(player.plays.size()), c.plays) << c.name;
+        EXPECT_EQ(player.stops, c.stops) << c.name;
+    }
+
+    auto node = make(CampusRole::Building);
+    link->connect(true);
+    for (const std::int64_t delay : {12, 4000, 30})
+        link->deliver("ringvale/north/clock", encodeClock(nowMs() - delay), false);
+    node->stop(); // says its status, the offset with it
+    std::optional<std::int64_t> offset;
+    std::string why;
+    for (const auto& published : link->published)
+        if (const auto status = decodeStatus(published.payload, why); status && status->offsetMs)
+            offset = status->offsetMs;
+    EXPECT_EQ(offset, 12) << "not the reading delayed least";
+}
+
+// A building follows the office's topics and its own status, never another building's; the
+// broker handing back its own goodbye as it shuts down is not taken for another client.
+TEST_F(Node, ABuildingHearsNoOtherBuildingAndKnowsItsOwnGoodbye) {
+    auto node = make(CampusRole::Building);
+    EXPECT_EQ(std::count(link->filters.begin(), link->filters.end(), "ringvale/north/status/b1"), 1);
+    for (const std::string& filter : link->filters)
+        EXPECT_TRUE(filter.find('#') == std::string::npos || filter == "ringvale/north/timetable/#")
+            << filter;
+    EXPECT_EQ(std::count(link->filters.begin(), link->filters.end(), "ringvale/north/status/+"), 0);
+
+    const auto overwritten = [this] {
+        runPosted();
+        return std::count_if(log.entries.begin(), log.entries.end(), [](const BellEntry& e) {
+            return e.detail.find("overwritten") != std::string::npos;
+        });
+    };
+    link->connect(true); // says its status
+    ASSERT_FALSE(link->published.empty());
+    link->deliver("ringvale/north/status/b1", link->published.back().payload, false);
+    link->deliver("ringvale/north/status/b1", link->will.payload, false);
+    EXPECT_EQ(overwritten(), 0);
+    link->deliver("ringvale/north/status/b1", encodeStatus({true, "1.0.0", 3, "", "", 1}), false);
+    EXPECT_EQ(overwritten(), 1) << "another client's word, even just after its own, is not noticed";
+}
+
 TEST_F(Node, PayloadsOverTheirKindsLimitAreDroppedUnreadAndSaidSo) {
     auto building = make(CampusRole::Building);
     const std::string hugeTimetable = encodeFile(std::string(kLargestReadableFile + 1024, 'x'));
