@@ -6,10 +6,16 @@
 
 #include <cerrno>
 #include <cstring>
+#include <random>
 
 namespace ringvale {
 
 namespace {
+
+std::mt19937& randomSource() {
+    thread_local std::mt19937 source{std::random_device{}()};
+    return source;
+}
 constexpr int kKeepAliveSeconds = 10;
 constexpr int kQos = 1;
 
@@ -35,7 +41,8 @@ MosquittoLink::MosquittoLink(CampusAddress address, std::string clientName, std:
     mosquitto_int_option(m_client, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
     // A command goes out at once, not held by Nagle's algorithm behind an unacknowledged packet.
     mosquitto_int_option(m_client, MOSQ_OPT_TCP_NODELAY, 1);
-    mosquitto_reconnect_delay_set(m_client, kRetrySeconds, kRetrySeconds, false);
+    m_retrySeconds = std::uniform_int_distribution(kFewestRetrySeconds, kMostRetrySeconds)(randomSource());
+    mosquitto_reconnect_delay_set(m_client, m_retrySeconds, m_retrySeconds, false);
     mosquitto_connect_callback_set(m_client, &MosquittoLink::onConnect);
     mosquitto_disconnect_callback_set(m_client, &MosquittoLink::onDisconnect);
     mosquitto_message_callback_set(m_client, &MosquittoLink::onMessage);
@@ -139,7 +146,7 @@ void MosquittoLink::run() {
         reportState(false, code == MOSQ_ERR_TLS ? tlsFailure() : errorText(code));
         {
             std::unique_lock lock(m_mutex);
-            if (m_wake.wait_for(lock, std::chrono::seconds(kRetrySeconds), [this] { return m_stopping; }))
+            if (m_wake.wait_for(lock, std::chrono::seconds(m_retrySeconds), [this] { return m_stopping; }))
                 return;
         }
         code = mosquitto_reconnect(m_client);

@@ -33,8 +33,10 @@ public:
     bool publish(const std::string& topic, std::string_view payload, bool retain) override;
     bool waitUntilDelivered(std::chrono::milliseconds timeout) override;
 
-    // Waited between attempts to reach the broker.
-    static constexpr int kRetrySeconds = 1;
+    // Waited between attempts to reach the broker: each link draws its own wait in this range,
+    // so that after a broker restarts its buildings come back spread out, not all at once.
+    static constexpr int kFewestRetrySeconds = 1;
+    static constexpr int kMostRetrySeconds = 3;
 
 private:
     static void onConnect(mosquitto* client, void* self, int code);
@@ -48,6 +50,7 @@ private:
     CampusAddress m_address;
     std::string m_caFile;
     mosquitto* m_client = nullptr;
+    int m_retrySeconds = kFewestRetrySeconds; // this link's own draw
     std::vector<std::string> m_filters;
     std::optional<std::pair<std::string, std::string>> m_will;
     MessageHandler m_onMessage;

@@ -15,6 +15,7 @@ const char* usageText() {
            "       ringvale --listen SOURCE | off | list | --loudness-target LUFS\n"
            "       ringvale --web-user NAME viewer|operator|admin|remove   (password on standard input)\n"
            "       ringvale --backup FILE.tar.gz | --restore FILE.tar.gz\n"
+           "       ringvale --speak TEXT [--voice zh|en] --to FILE.wav\n"
            "       ringvale --campus ADDRESS --publish --play FILE | --alarm FILE | --stop\n"
            "\n"
            "  --service            ring without a window (for a systemd user service)\n"
@@ -42,6 +43,8 @@ const char* usageText() {
            "                       heard, or failed: not heard (saved; off stops; list shows inputs)\n"
            "  --loudness-target LUFS  the loudness every bell and song is brought to, -30 to -10\n"
            "                       (saved; -18 unless set)\n"
+           "  --speak TEXT         say TEXT (Mandarin, or English with --voice en) into the WAV file\n"
+           "                       given by --to, for a rule to ring as it rings music\n"
            "  --web [ADDRESS:]PORT the web console on this port (saved; --web off turns it off)\n"
            "  --web-cert FILE, --web-key FILE   serve the console over HTTPS with this PEM pair (saved)\n"
            "  --web-user NAME ROLE add or change a console user (a password of 10 or more characters is\n"
@@ -119,6 +122,12 @@ CommandLine parseCommandLine(int argc, char* argv[]) {
             line.campus = valueOf(i, arg);
         } else if (std::strcmp(arg, "--campus-password-file") == 0) {
             line.passwordFile = valueOf(i, arg);
+        } else if (std::strcmp(arg, "--speak") == 0) {
+            line.speak = valueOf(i, arg);
+        } else if (std::strcmp(arg, "--voice") == 0) {
+            line.voice = valueOf(i, arg);
+        } else if (std::strcmp(arg, "--to") == 0) {
+            line.speakTo = valueOf(i, arg);
         } else if (std::strcmp(arg, "--campus-ca") == 0) {
             line.caFile = valueOf(i, arg);
         } else if (std::strcmp(arg, "--play") == 0 || std::strcmp(arg, "--alarm") == 0) {
@@ -130,6 +139,10 @@ CommandLine parseCommandLine(int argc, char* argv[]) {
             line.others.emplace_back(arg);
         }
     }
+    if (line.error.empty() && (line.voice || line.speakTo) && !line.speak)
+        line.error = "--voice and --to go with --speak";
+    if (line.error.empty() && line.speak && !line.speakTo)
+        line.error = "--speak needs --to FILE.wav";
     if (line.error.empty() && line.dryRun && !line.importHolidays && !line.subscribe)
         line.error = "--dry-run goes with --import-holidays or --subscribe-holidays";
     if (line.error.empty() && (line.publish || line.insecure || line.passwordFile) && !line.campus)

@@ -22,6 +22,9 @@ struct CommandLine {
     std::optional<std::string> unsubscribe;    // --unsubscribe-holidays URL
     std::optional<std::string> listen;         // --listen SOURCE | off | list
     std::optional<std::string> loudnessTarget; // --loudness-target LUFS
+    std::optional<std::string> speak;          // --speak TEXT
+    std::optional<std::string> voice;          // --voice zh|en, with --speak
+    std::optional<std::string> speakTo;        // --to FILE.wav, with --speak
     // --export-timetable N FILE.csv, --import-timetable N FILE.csv
     enum class TimetableCsv { None, Export, Import };
     TimetableCsv timetableCsv = TimetableCsv::None;

@@ -13,6 +13,7 @@
 #include "media/feedfetch.h"
 #include "media/soundoutputs.h"
 #include "media/soundsettings.h"
+#include "media/speechsynth.h"
 
 #include <charconv>
 #include <cstdio>
@@ -179,9 +180,31 @@ int loudnessTarget(const std::filesystem::path& programDir, const std::string& t
     return 0;
 }
 
+int speakTo(const CommandLine& line) {
+    SpeechRequest request{*line.speak};
+    if (line.voice && !parseSpeechVoice(*line.voice, request.voice)) {
+        std::fprintf(stderr, "ringvale: --voice is zh or en, not %s\n", line.voice->c_str());
+        return 2;
+    }
+    const SpokenSound sound = speak(request);
+    if (!sound.error.empty()) {
+        std::fprintf(stderr, "ringvale: %s\n", sound.error.c_str());
+        return 1;
+    }
+    if (!writeWaveFile(std::filesystem::u8path(*line.speakTo), sound)) {
+        std::fprintf(stderr, "ringvale: %s could not be written\n", line.speakTo->c_str());
+        return 1;
+    }
+    std::printf("spoke %.1f s into %s\n", static_cast<double>(sound.samples.size()) / sound.sampleRate,
+                line.speakTo->c_str());
+    return 0;
+}
+
 } // namespace
 
 std::optional<int> runFileCommand(const CommandLine& line) {
+    if (line.speak)
+        return speakTo(line);
     if (!line.ringsOn && !line.importHolidays && !line.subscribe && !line.unsubscribe && !line.listen &&
         !line.loudnessTarget && line.timetableCsv == CommandLine::TimetableCsv::None)
         return std::nullopt;

@@ -322,7 +322,7 @@ WebResponse ConsoleApi::api(const WebRequest& request, const std::string& user, 
     static const std::regex kRule(R"(/api/timetables/(\d{1,2})/rules/(\d{1,4}))");
     std::smatch match;
 
-    if (path.starts_with("/api/music")) {
+    if (path.starts_with("/api/music") || path == "/api/speech") {
         if (auto answer = m_music->handle(request, user, role))
             return *answer;
     }

@@ -7,6 +7,7 @@
 #include "core/timetableloader.h"
 #include "media/audiodecoder.h"
 #include "media/loudness.h"
+#include "media/speechsynth.h"
 
 #include <algorithm>
 #include <cctype>
@@ -88,6 +89,11 @@ bool MusicApi::isMusicName(std::string_view name) {
 std::optional<WebResponse> MusicApi::handle(const WebRequest& request, const std::string& user,
                                             WebRole role) {
     const std::string& path = request.path;
+    if (path == "/api/speech") {
+        if (role == WebRole::Viewer)
+            return apiError(403, "forbidden", "your role does not allow this");
+        return request.method == "POST" ? speech(request, user) : apiError(405, "method", "use POST");
+    }
     const bool library = path == "/api/music";
     const bool one = path.starts_with("/api/music/");
     if (!library && !one)
@@ -259,6 +265,57 @@ WebResponse MusicApi::remove(const std::string& name, const std::string& user) {
     (void)writeCatalog(catalog);
     (void)m_note(user, "music removed: " + name);
     return jsonResponse(200, {{"ok", true}});
+}
+
+WebResponse MusicApi::speech(const WebRequest& request, const std::string& user) {
+    const json body = json::parse(request.body, nullptr, false);
+    const auto text = [&body](const char* name) {
+        return body.is_object() && body.contains(name) && body[name].is_string()
+                   ? body[name].get<std::string>()
+                   : std::string();
+    };
+    SpeechRequest spoken{text("text")};
+    if (!text("voice").empty() && !parseSpeechVoice(text("voice"), spoken.voice))
+        return apiError(400, "speech-voice", "voice: zh or en");
+    if (body.is_object() && body.contains("speed")) {
+        if (!body["speed"].is_number_integer())
+            return apiError(400, "speech-speed", "speed: words a minute");
+        spoken.wordsPerMinute = body["speed"].get<int>();
+    }
+    const std::string name = spokenFileName(spoken);
+    const std::filesystem::path file = folder() / std::filesystem::u8path(name);
+    std::lock_guard lock(m_catalog);
+    std::map<std::string, Entry> catalog = readCatalog();
+    std::error_code error;
+    if (const auto known = catalog.find(name);
+        known != catalog.end() && std::filesystem::is_regular_file(file, error))
+        return jsonResponse(200, {{"ok", true},
+                                  {"name", name},
+                                  {"path", file.string()},
+                                  {"seconds", known->second.seconds},
+                                  {"made", false}});
+    const SpokenSound sound = speak(spoken);
+    if (!sound.error.empty())
+        return apiError(400, "speech-refused", sound.error);
+    std::filesystem::create_directories(folder(), error);
+    const std::filesystem::path making = folder() / std::filesystem::u8path(".speech-" + name);
+    if (!writeWaveFile(making, sound))
+        return apiError(500, "music-unwritable", "the music folder cannot be written");
+    std::string why;
+    const auto entry = measure(making, why);
+    if (entry)
+        std::filesystem::rename(making, file, error);
+    if (!entry || error) {
+        std::filesystem::remove(making, error);
+        return apiError(500, "music-unwritable", "the spoken text could not be kept: " + why);
+    }
+    catalog[name] = *entry;
+    (void)writeCatalog(catalog); // a catalogue not written is measured again when listed
+    (void)m_note(user, "speech made: " + name + " (" + speechVoiceName(spoken.voice) + ", " +
+                           std::to_string(spoken.text.size()) + " bytes of text)");
+    return jsonResponse(
+        200,
+        {{"ok", true}, {"name", name}, {"path", file.string()}, {"seconds", entry->seconds}, {"made", true}});
 }
 
 } // namespace ringvale

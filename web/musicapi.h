@@ -11,7 +11,9 @@ namespace ringvale {
 // The console's music library: 音乐库/ in the program directory, and 音乐库/目录.txt, a line a
 // file, "NAME<TAB>SECONDS<TAB>LUFS" (UTF-8; LUFS "-" when it could not be measured). Operators and
 // admins upload MP3, WMA, WAV, OGG and FLAC files (each checked by decoding it whole); everyone
-// lists and listens; a file a rule still rings is never removed. Runs on the connection's thread.
+// lists and listens; a file a rule still rings is never removed. A text is spoken into a file of
+// the library, named by what it says (语音-….wav), so the same notice is made once. Runs on the
+// connection's thread.
 inline constexpr const char* kMusicFolderName = "音乐库";
 inline constexpr const char* kMusicCatalogName = "目录.txt";
 
@@ -40,6 +42,8 @@ private:
     WebResponse list();
     WebResponse upload(const WebRequest& request, const std::string& user);
     WebResponse remove(const std::string& name, const std::string& user);
+    // POST /api/speech {text, voice, speed}: the text spoken into a file of the library, made once.
+    WebResponse speech(const WebRequest& request, const std::string& user);
     std::filesystem::path folder() const;
     std::map<std::string, Entry> readCatalog() const;
     bool writeCatalog(const std::map<std::string, Entry>& catalog) const;

@@ -194,6 +194,11 @@ async function checkAccessibility(page, who) {
     if (!fs.existsSync(uploaded)) fail('the upload is not in the library');
     await admin.page.click('#musicFiles article button:has-text("试听")');
     await until(() => admin.page.evaluate(() => { const a = document.querySelector('#musicFiles audio'); return a && a.readyState >= 1 && a.duration > 0; }), 'the upload played in the browser');
+    // A typed notice is spoken into the library and can be listened to.
+    await admin.page.fill('#speechForm textarea[name=text]', '距离上课还有五分钟，请同学们回到教室。');
+    await admin.page.click('#speechForm button[type=submit]');
+    await until(async () => /已生成 语音-/.test(await text(admin.page, '#speechForm .error')), 'the notice was spoken');
+    await until(() => admin.page.evaluate(() => { const a = document.querySelector('#speechListen'); return a.readyState >= 1 && a.duration > 1; }), 'the notice played in the browser');
     await admin.page.goto(base + '/#/作息表');
     await admin.page.waitForSelector('#rules article');
     const due = new Date(Date.now() + 20000);

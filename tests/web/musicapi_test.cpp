@@ -82,3 +82,40 @@ TEST(ConsolePages, PagesAreCompressedAndRevalidated) {
 }
 
 } // namespace
+
+namespace {
+
+// A notice typed in the console is spoken into the library once, under a name of what it says.
+TEST(MusicApi, ATextIsSpokenIntoTheLibraryOnce) {
+    Console console;
+    const std::string notice = json{{"text", "距离上课还有五分钟"}, {"voice", "zh"}}.dump();
+    const struct {
+        std::string body;
+        const char* user;
+        int status;
+        const char* code;
+    } refusals[] = {
+        {notice, "viewer", 403, "forbidden"},
+        {json{{"text", "hello"}, {"voice", "fr"}}.dump(), "op", 400, "speech-voice"},
+        {json{{"text", "  "}}.dump(), "op", 400, "speech-refused"},
+        {json{{"text", "hello"}, {"speed", 1000}}.dump(), "op", 400, "speech-refused"},
+    };
+    for (const auto& refusal : refusals) {
+        const WebResponse response = console.request("POST", "/api/speech", refusal.body, refusal.user);
+        EXPECT_EQ(response.status, refusal.status) << refusal.body;
+        EXPECT_EQ(json::parse(response.text())["code"], refusal.code) << refusal.body;
+    }
+
+    const json made = console.answer("POST", "/api/speech", notice, "op");
+    EXPECT_TRUE(made["made"].get<bool>());
+    EXPECT_GT(made["seconds"].get<double>(), 0.5);
+    const json again = console.answer("POST", "/api/speech", notice, "admin");
+    EXPECT_FALSE(again["made"].get<bool>()) << "the same notice was made twice";
+    EXPECT_EQ(again["path"], made["path"]);
+    const json files = console.answer("GET", "/api/music", "", "viewer")["files"];
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0]["name"], made["name"]);
+    EXPECT_FALSE(files[0]["lufs"].is_null()) << "its loudness was not measured";
+}
+
+} // namespace

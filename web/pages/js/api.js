@@ -25,6 +25,7 @@ const MESSAGES = {
   'feed-address': '地址不对：只能是 http、https 或 webcal 地址，不能带用户名和密码',
   'feed-busy': '正在获取另一个日历，请稍后再试', 'feed-unreachable': '无法获取这个日历：请检查地址和网络',
   'feed-refused': '这个地址的内容不是可用的假日日历', 'feed-missing': '没有这个订阅', 'feed-unwritable': '订阅文件无法写入',
+  'speech-voice': '请选择普通话或英语', 'speech-speed': '语速不对', 'speech-refused': '这段文字无法播报：请填写 1000 字节以内的文字',
   offline: '连不上服务器：请检查网络，或等服务重新启动',
 };
 

@@ -61,7 +61,32 @@ async function load() {
   }));
 }
 
+// 文字播报: the text spoken into a file of the library (made once), listened to, played now.
+function initSpeech() {
+  const form = $('#speechForm');
+  const said = form.querySelector('.error');
+  let made = null;
+  form.addEventListener('submit', async (event) => {
+    event.preventDefault();
+    showDone(said, '正在生成…');
+    try {
+      made = await call('POST', '/api/speech', { text: form.text.value.trim(), voice: form.voice.value });
+      showDone(said, (made.made ? '已生成 ' : '音乐库里已有 ') + made.name + '，时长 ' + duration(made.seconds) + '。可以在规则里选它定时播放。');
+      const listen = $('#speechListen');
+      listen.src = '/api/music/' + encodeURIComponent(made.name);
+      listen.hidden = false;
+      $('#speechPlay').hidden = false;
+      load();
+    } catch (error) { showError(said, error); }
+  });
+  $('#speechPlay').addEventListener('click', async () => {
+    if (!made) return;
+    try { await call('POST', '/api/play', { file: made.path }); showDone(said, '正在播放 ' + made.name); } catch (error) { showError(said, error); }
+  });
+}
+
 function init() {
+  initSpeech();
   const form = $('#uploadForm');
   form.addEventListener('submit', async (event) => {
     event.preventDefault();
