@@ -73,9 +73,11 @@ SpokenSound speak(const SpeechRequest& request) {
         sound.error = "there is nothing to say";
     else if (request.text.size() > kLongestSpokenText)
         sound.error = "the text is longer than " + std::to_string(kLongestSpokenText) + " bytes";
-    else if (!(isAscii(request.text) || looksLikeUtf8(request.text)) || request.text.find('\0') != std::string::npos)
+    else if (!(isAscii(request.text) || looksLikeUtf8(request.text)) ||
+             request.text.find('\0') != std::string::npos)
         sound.error = "the text is not UTF-8";
-    else if (request.wordsPerMinute < kSlowestWordsPerMinute || request.wordsPerMinute > kFastestWordsPerMinute)
+    else if (request.wordsPerMinute < kSlowestWordsPerMinute ||
+             request.wordsPerMinute > kFastestWordsPerMinute)
         sound.error = "the speed must be " + std::to_string(kSlowestWordsPerMinute) + " to " +
                       std::to_string(kFastestWordsPerMinute) + " words a minute";
     if (!sound.error.empty())
@@ -94,8 +96,8 @@ SpokenSound speak(const SpeechRequest& request) {
         return sound;
     }
     espeak_SetParameter(espeakRATE, request.wordsPerMinute, 0);
-    const espeak_ERROR result = espeak_Synth(request.text.c_str(), request.text.size() + 1, 0, POS_CHARACTER, 0,
-                                             espeakCHARS_UTF8 | espeakENDPAUSE, nullptr, &sound.samples);
+    const espeak_ERROR result = espeak_Synth(request.text.c_str(), request.text.size() + 1, 0, POS_CHARACTER,
+                                             0, espeakCHARS_UTF8 | espeakENDPAUSE, nullptr, &sound.samples);
     if (result != EE_OK || sound.samples.empty()) {
         sound.samples.clear();
         sound.error = "the speech synthesiser made no sound of the text";
