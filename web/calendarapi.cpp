@@ -12,11 +12,6 @@ namespace {
 
 using nlohmann::json;
 
-std::string textField(const json& body, const char* name) {
-    return body.is_object() && body.contains(name) && body[name].is_string() ? body[name].get<std::string>()
-                                                                             : std::string();
-}
-
 bool previewOf(const json& body) {
     return body.is_object() && body.contains("preview") && body["preview"].is_boolean() &&
            body["preview"].get<bool>();

@@ -112,6 +112,11 @@ bool ConsoleApi::mayUpload(const std::string& cookie) {
     return false;
 }
 
+std::string textField(const json& body, const char* name) {
+    return body.is_object() && body.contains(name) && body[name].is_string() ? body[name].get<std::string>()
+                                                                             : std::string();
+}
+
 WebResponse apiError(int status, const std::string& code, const std::string& why) {
     return jsonResponse(status, {{"error", why}, {"code", code}});
 }

@@ -123,5 +123,7 @@ private:
 WebResponse jsonResponse(int status, const nlohmann::json& body);
 // An error: {"error": WHY (English, for scripts), "code": CODE (a stable word the page says in Chinese)}.
 WebResponse apiError(int status, const std::string& code, const std::string& why);
+// A request body's text field; empty when the body is no object or the field no string.
+std::string textField(const nlohmann::json& body, const char* name);
 
 } // namespace ringvale

@@ -269,13 +269,8 @@ WebResponse MusicApi::remove(const std::string& name, const std::string& user) {
 
 WebResponse MusicApi::speech(const WebRequest& request, const std::string& user) {
     const json body = json::parse(request.body, nullptr, false);
-    const auto text = [&body](const char* name) {
-        return body.is_object() && body.contains(name) && body[name].is_string()
-                   ? body[name].get<std::string>()
-                   : std::string();
-    };
-    SpeechRequest spoken{text("text")};
-    if (!text("voice").empty() && !parseSpeechVoice(text("voice"), spoken.voice))
+    SpeechRequest spoken{textField(body, "text")};
+    if (!textField(body, "voice").empty() && !parseSpeechVoice(textField(body, "voice"), spoken.voice))
         return apiError(400, "speech-voice", "voice: zh or en");
     if (body.is_object() && body.contains("speed")) {
         if (!body["speed"].is_number_integer())

@@ -8,11 +8,6 @@ namespace {
 
 using nlohmann::json;
 
-std::string textField(const json& body, const char* name) {
-    return body.is_object() && body.contains(name) && body[name].is_string() ? body[name].get<std::string>()
-                                                                             : std::string();
-}
-
 // An error of the users' file functions (English) as the answer's code.
 WebResponse refusal(const std::string& why) {
     if (why.starts_with("a user name"))
